@@ -1,0 +1,32 @@
+# Two commands for a newcomer: `make run` and `make test`. Both install what is missing first.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: run test build deps test-deps bench format clean
+
+deps:
+	bash tools/install-deps.sh
+
+test-deps:
+	bash tools/install-deps.sh --test
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	$(BUILD_DIR)/src/sorvane
+
+test: test-deps build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: test-deps build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench
+	$(BUILD_DIR)/bench/sorvane-bench
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,62 @@
+#include "App/ScanCommand.h"
+#include "Utilities/Log.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+
+const QString usage = QStringLiteral(
+    "Usage: sorvane [COMMAND]\n"
+    "Watches the screen for QR codes from the system tray.\n"
+    "\n"
+    "Commands:\n"
+    "  (none)                               start the application\n"
+    "  scan [--json] [--full-resolution] FILE...  print the QR codes found in image files\n"
+    "  --help                               show this help\n"
+    "  --version                            show the version\n");
+
+int runApplication(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTimer::singleShot(0, [] { qCInfo(Log::app()) << "Uygulama başlatıldı"; });
+    return QApplication::exec();
+}
+
+int runCommandLine(int argc, char** argv, const QString& command, const QStringList& rest)
+{
+    QCoreApplication application(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        out << usage;
+        return 0;
+    }
+    if (command == QLatin1String("--version")) {
+        out << "sorvane " << SORVANE_VERSION << "\n";
+        return 0;
+    }
+    if (command == QLatin1String("scan")) {
+        return ScanCommand::run(rest);
+    }
+    err << "sorvane: unknown command " << command << "\n" << usage;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Log::installMessageHandler();
+    QCoreApplication::setOrganizationName(QStringLiteral("Sorvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
+    if (argc < 2)
+        return runApplication(argc, argv);
+    QStringList rest;
+    for (int i = 2; i < argc; ++i)
+        rest << QString::fromLocal8Bit(argv[i]);
+    return runCommandLine(argc, argv, QString::fromLocal8Bit(argv[1]), rest);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Services/ScreenCapture/Frame.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <vector>
+
+// QR images made at test time by the `qrencode` command, an encoder independent of our decoder.
+struct QrOptions {
+    int moduleSize = 4;     // pixels per module
+    int margin = 4;         // quiet zone, in modules
+    bool lightOnDark = false;
+    bool eightBit = false;  // encode the bytes as they are (8-bit mode), for binary payloads
+};
+
+QImage makeQrImage(const QByteArray& payload, const QrOptions& options = {});
+inline QImage makeQrImage(const QString& payload, const QrOptions& options = {})
+{
+    return makeQrImage(payload.toUtf8(), options);
+}
+
+struct Placed {
+    QImage image;
+    QPoint position;
+};
+
+// A 32-bit BGRX canvas of the background colour with the images drawn at their positions.
+QImage composeFrame(QSize size, const std::vector<Placed>& images, QColor background = Qt::white);
+
+// A view of an RGB32/ARGB32 image's pixels (BGRA in memory), valid while the image lives unchanged.
+Frame frameOf(const QImage& image);

@@ -1,0 +1,86 @@
+#include "Services/Dedup/CooldownTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class CooldownTrackerTest : public ::testing::Test {
+protected:
+    double now = 1000;
+    CooldownTracker tracker{10.0, [this] { return now; }};
+};
+
+TEST_F(CooldownTrackerTest, RefusesStrictlyWithinTheWindow)
+{
+    EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("a")));
+    now += 9.999;
+    EXPECT_FALSE(tracker.shouldPresent(QStringLiteral("a")));
+    now = 1010.0;
+    EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("a")));
+    now += 9.9;
+    EXPECT_FALSE(tracker.shouldPresent(QStringLiteral("a")));
+}
+
+TEST_F(CooldownTrackerTest, RefusalsDoNotMoveTheRecordedTime)
+{
+    std::vector<int> admittedAt;
+    for (int second = 0; second <= 30; ++second) {
+        now = 1000 + second;
+        if (tracker.shouldPresent(QStringLiteral("a")))
+            admittedAt.push_back(second);
+    }
+    EXPECT_EQ(admittedAt, (std::vector<int>{0, 10, 20, 30}));
+}
+
+TEST_F(CooldownTrackerTest, KeysAreExactPayloadsUpToCanonicalEquivalence)
+{
+    EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("tel:1")));
+    EXPECT_TRUE(tracker.shouldPresent(QStringLiteral(" tel:1")));
+    EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("TEL:1")));
+    EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("caf\u00E9")));
+    EXPECT_FALSE(tracker.shouldPresent(QStringLiteral("cafe\u0301")));
+}
+
+TEST_F(CooldownTrackerTest, ResetForgetsEverything)
+{
+    EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("a")));
+    now += 1;
+    tracker.reset();
+    EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("a")));
+}
+
+TEST_F(CooldownTrackerTest, ClockSetBackKeepsRefusingUntilWindowPassesAgain)
+{
+    EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("a")));
+    now -= 3600;
+    EXPECT_FALSE(tracker.shouldPresent(QStringLiteral("a")));
+    now = 1009.9;
+    EXPECT_FALSE(tracker.shouldPresent(QStringLiteral("a")));
+    now = 1010;
+    EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("a")));
+}
+
+TEST(CooldownTrackerConcurrencyTest, OneAdmissionPerWindowAcrossThreads)
+{
+    CooldownTracker tracker(10.0, [] { return 5.0; });
+    std::atomic<int> admitted = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 1000; ++i) {
+                if (tracker.shouldPresent(QStringLiteral("same")))
+                    ++admitted;
+                if (i % 100 == 0)
+                    tracker.shouldPresent(QString::number(i));
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(admitted, 1);
+}
+
+} // namespace

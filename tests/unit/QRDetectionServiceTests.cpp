@@ -1,0 +1,99 @@
+#include "Services/Detection/QRDetectionService.h"
+#include "support/LogCapture.h"
+#include "support/QrImages.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = CodeType::Kind;
+
+std::vector<DetectedCode> detect(const QImage& image)
+{
+    return QRDetectionService().detect(frameOf(image));
+}
+
+TEST(QRDetectionServiceTest, AFrameWithoutCodesGivesNothingAndLogsNothing)
+{
+    LogCapture log;
+    EXPECT_TRUE(detect(composeFrame({640, 480}, {})).empty());
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+struct TypeCase {
+    const char* name;
+    QString payload;
+    Kind kind;
+};
+
+class DetectionTypeTest : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(DetectionTypeTest, DecodesAndClassifiesEachType)
+{
+    const auto codes = detect(composeFrame({800, 600}, {{makeQrImage(GetParam().payload), {100, 80}}}));
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0].payload, GetParam().payload);
+    EXPECT_EQ(codes[0].type.kind(), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, DetectionTypeTest,
+    ::testing::Values(TypeCase{"url", "https://example.com/path?q=1", Kind::url},
+                      TypeCase{"wifi", "WIFI:S:Ev Ağı;T:WPA;P:gizli;;", Kind::wifi},
+                      TypeCase{"phone", "tel:+905551112233", Kind::phone},
+                      TypeCase{"email", "mailto:ada@example.com", Kind::email},
+                      TypeCase{"vCard", "BEGIN:VCARD\nVERSION:3.0\nFN:Ada Lovelace\nEND:VCARD", Kind::vCard},
+                      TypeCase{"text", "Merhaba dünya", Kind::text},
+                      TypeCase{"leadingSpaces", "   tel:123", Kind::phone}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QRDetectionServiceTest, BoundingBoxIsNormalisedWithOriginAtTheLowerLeft)
+{
+    const QImage code = makeQrImage(QStringLiteral("box"), {.moduleSize = 4, .margin = 0});
+    const auto codes = detect(composeFrame({1000, 500}, {{code, {100, 50}}}));
+    ASSERT_EQ(codes.size(), 1u);
+    const NormalizedRect& box = codes[0].boundingBox;
+    const double side = code.width();
+    EXPECT_NEAR(box.x, 100 / 1000.0, 0.01);
+    EXPECT_NEAR(box.y, 1.0 - (50 + side) / 500.0, 0.02);
+    EXPECT_NEAR(box.width, side / 1000.0, 0.01);
+    EXPECT_NEAR(box.height, side / 500.0, 0.02);
+}
+
+TEST(QRDetectionServiceTest, TwoCodesShareOneTimeAndIdenticalCodesAreBothReported)
+{
+    const QImage one = makeQrImage(QStringLiteral("tel:1"));
+    const QImage two = makeQrImage(QStringLiteral("tel:2"));
+    auto codes = detect(composeFrame({900, 400}, {{one, {40, 40}}, {two, {500, 40}}}));
+    ASSERT_EQ(codes.size(), 2u);
+    EXPECT_EQ(codes[0].detectedAt, codes[1].detectedAt);
+    QStringList payloads{codes[0].payload, codes[1].payload};
+    payloads.sort();
+    EXPECT_EQ(payloads, (QStringList{QStringLiteral("tel:1"), QStringLiteral("tel:2")}));
+
+    codes = detect(composeFrame({900, 400}, {{one, {40, 40}}, {one, {500, 40}}}));
+    ASSERT_EQ(codes.size(), 2u);
+    EXPECT_EQ(codes[0].payload, codes[1].payload);
+}
+
+TEST(QRDetectionServiceTest, FindsLightOnDarkAndRotatedCodes)
+{
+    const QImage dark = makeQrImage(QStringLiteral("dark theme"), {.lightOnDark = true});
+    auto codes = detect(composeFrame({800, 600}, {{dark, {100, 100}}}, QColor(30, 30, 30)));
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0].payload, QStringLiteral("dark theme"));
+
+    const QImage rotated = makeQrImage(QStringLiteral("rotated")).transformed(QTransform().rotate(90));
+    codes = detect(composeFrame({800, 600}, {{rotated, {200, 100}}}));
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0].payload, QStringLiteral("rotated"));
+}
+
+TEST(QRDetectionServiceTest, LeavesOutBinaryPayloads)
+{
+    const QByteArray binary("\x00\x01\x02\xff\xfe\x80\x81\x7f", 8);
+    const auto codes = detect(composeFrame({600, 600}, {{makeQrImage(binary, {.eightBit = true}), {100, 100}}}));
+    EXPECT_TRUE(codes.empty());
+}
+
+} // namespace
