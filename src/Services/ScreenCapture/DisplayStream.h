@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Services/ScreenCapture/Frame.h"
+#include "Utilities/Error.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// A platform's live picture of one display (X11 via xcb, Wayland via the ScreenCast portal and PipeWire).
+// ScreenCaptureManager drives exactly one at a time: it reduces the images to the configured size, drops
+// those that equal the last one delivered, and hands the rest to the detector on its sample thread.
+class DisplayStream {
+public:
+    struct Callbacks {
+        // A new full-size image of the display, on a thread of the stream's choosing, never concurrently
+        // with itself. The frame is valid only during the call: consume or copy it before returning.
+        std::function<void(const Frame&)> onImage;
+        // The stream ended by itself (display gone, sharing withdrawn); the text says why. Nothing more
+        // arrives afterwards. Not called after stop().
+        std::function<void(const QString& reason)> onEnded;
+    };
+
+    virtual ~DisplayStream() = default;
+
+    // Begins streaming the display, at most one image per `minimumInterval` seconds. Blocks until images
+    // flow or the start has failed; a failed start leaves nothing running.
+    virtual std::optional<Error> start(Callbacks callbacks, double minimumInterval) = 0;
+    // Ends streaming; when it returns no callback runs any more. Harmless when not streaming.
+    virtual void stop() = 0;
+};
