@@ -10,7 +10,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QTextStream>
-
 #include <optional>
 
 namespace ScanCommand {
@@ -24,8 +23,7 @@ const QString usage = QStringLiteral("Usage: sorvane scan [--json] [--full-resol
                                      "  --full-resolution  search the image as it is, without reducing it\n");
 
 // The image as opaque 32-bit BGRX, transparent parts laid over white.
-std::optional<QImage> loadImage(const QString& file, QString& whyNot)
-{
+std::optional<QImage> loadImage(const QString& file, QString& whyNot) {
     QImageReader reader(file);
     QImage image = reader.read();
     if (image.isNull()) {
@@ -40,15 +38,13 @@ std::optional<QImage> loadImage(const QString& file, QString& whyNot)
     return opaque;
 }
 
-Frame frameOf(const QImage& image)
-{
+Frame frameOf(const QImage& image) {
     return {image.constBits(), image.width(), image.height(), image.bytesPerLine()};
 }
 
 } // namespace
 
-int run(const QStringList& arguments)
-{
+int run(const QStringList& arguments) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     QCommandLineParser parser;
@@ -84,7 +80,8 @@ int run(const QStringList& arguments)
             frame = reducer.reduce(frame, int(size.width), int(size.height));
         }
         for (const DetectedCode& code : detector.detect(frame))
-            out << (json ? CodeLineFormatter::json(code, file) : CodeLineFormatter::plain(code, file)) << "\n";
+            out << (json ? CodeLineFormatter::json(code, file) : CodeLineFormatter::plain(code, file))
+                << "\n";
         out.flush();
     }
     return status;

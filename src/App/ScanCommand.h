@@ -6,6 +6,6 @@
 // Exit status 0 when every file was read, 1 when some could not be read, 2 for a usage error.
 namespace ScanCommand {
 
-int run(const QStringList& arguments);  // the arguments after "scan"
+int run(const QStringList& arguments); // the arguments after "scan"
 
 } // namespace ScanCommand

@@ -7,26 +7,24 @@
 
 namespace {
 
-const QString usage = QStringLiteral(
-    "Usage: sorvane [COMMAND]\n"
-    "Watches the screen for QR codes from the system tray.\n"
-    "\n"
-    "Commands:\n"
-    "  (none)                               start the application\n"
-    "  scan [--json] [--full-resolution] FILE...  print the QR codes found in image files\n"
-    "  --help                               show this help\n"
-    "  --version                            show the version\n");
+const QString usage =
+    QStringLiteral("Usage: sorvane [COMMAND]\n"
+                   "Watches the screen for QR codes from the system tray.\n"
+                   "\n"
+                   "Commands:\n"
+                   "  (none)                               start the application\n"
+                   "  scan [--json] [--full-resolution] FILE...  print the QR codes found in image files\n"
+                   "  --help                               show this help\n"
+                   "  --version                            show the version\n");
 
-int runApplication(int argc, char** argv)
-{
+int runApplication(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QTimer::singleShot(0, [] { qCInfo(Log::app()) << "Uygulama başlatıldı"; });
     return QApplication::exec();
 }
 
-int runCommandLine(int argc, char** argv, const QString& command, const QStringList& rest)
-{
+int runCommandLine(int argc, char** argv, const QString& command, const QStringList& rest) {
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -47,8 +45,7 @@ int runCommandLine(int argc, char** argv, const QString& command, const QStringL
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Log::installMessageHandler();
     QCoreApplication::setOrganizationName(QStringLiteral("Sorvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));

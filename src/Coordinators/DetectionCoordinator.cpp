@@ -7,11 +7,10 @@
 #include "Services/ScreenCapture/FrameProducing.h"
 #include "Utilities/Log.h"
 
-std::shared_ptr<DetectionCoordinator> DetectionCoordinator::create(std::shared_ptr<FrameProducing> capture,
-                                                                   std::shared_ptr<QRDetectionService> detector,
-                                                                   std::shared_ptr<CooldownTracker> cooldown,
-                                                                   std::shared_ptr<SerialQueue> tasks)
-{
+std::shared_ptr<DetectionCoordinator>
+DetectionCoordinator::create(std::shared_ptr<FrameProducing> capture,
+                             std::shared_ptr<QRDetectionService> detector,
+                             std::shared_ptr<CooldownTracker> cooldown, std::shared_ptr<SerialQueue> tasks) {
     std::shared_ptr<DetectionCoordinator> coordinator(new DetectionCoordinator(
         std::move(capture), std::move(detector), std::move(cooldown), std::move(tasks)));
     coordinator->m_capture->onFrame = [weak = coordinator->weak_from_this()](const Frame& frame) {
@@ -28,17 +27,15 @@ DetectionCoordinator::DetectionCoordinator(std::shared_ptr<FrameProducing> captu
     : m_capture(std::move(capture))
     , m_detector(std::move(detector))
     , m_cooldown(std::move(cooldown))
-    , m_tasks(std::move(tasks))
-{
-}
+    , m_tasks(std::move(tasks)) {}
 
-void DetectionCoordinator::start()
-{
+void DetectionCoordinator::start() {
     if (m_state == WatchState::watching)
         return;
     launch([](DetectionCoordinator& self) {
         if (const std::optional<Error> error = self.m_capture->start()) {
-            qCCritical(Log::coordinator()).noquote() << QStringLiteral("Başlatma hatası: %1").arg(error->localizedDescription);
+            qCCritical(Log::coordinator()).noquote()
+                << QStringLiteral("Başlatma hatası: %1").arg(error->localizedDescription);
             self.setState(WatchState::stopped);
             return;
         }
@@ -46,8 +43,7 @@ void DetectionCoordinator::start()
     });
 }
 
-void DetectionCoordinator::stop()
-{
+void DetectionCoordinator::stop() {
     if (m_state == WatchState::stopped)
         return;
     launch([](DetectionCoordinator& self) {
@@ -57,8 +53,7 @@ void DetectionCoordinator::stop()
     });
 }
 
-void DetectionCoordinator::pause()
-{
+void DetectionCoordinator::pause() {
     if (m_state != WatchState::watching)
         return;
     launch([](DetectionCoordinator& self) {
@@ -67,16 +62,14 @@ void DetectionCoordinator::pause()
     });
 }
 
-void DetectionCoordinator::launch(std::function<void(DetectionCoordinator&)> task)
-{
+void DetectionCoordinator::launch(std::function<void(DetectionCoordinator&)> task) {
     m_tasks->submit([weak = weak_from_this(), task = std::move(task)] {
         if (const auto strong = weak.lock())
             task(*strong);
     });
 }
 
-void DetectionCoordinator::handleFrame(const Frame& frame)
-{
+void DetectionCoordinator::handleFrame(const Frame& frame) {
     const std::vector<DetectedCode> codes = m_detector->detect(frame);
     for (const DetectedCode& code : codes) {
         if (!m_cooldown->shouldPresent(code.payload))
@@ -88,8 +81,7 @@ void DetectionCoordinator::handleFrame(const Frame& frame)
     }
 }
 
-void DetectionCoordinator::setState(WatchState state)
-{
+void DetectionCoordinator::setState(WatchState state) {
     MainQueue::post(weak_from_this(), [state](DetectionCoordinator& self) {
         if (self.m_state == state)
             return;

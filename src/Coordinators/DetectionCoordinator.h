@@ -33,7 +33,8 @@ public:
     void pause();
 
 private:
-    DetectionCoordinator(std::shared_ptr<FrameProducing> capture, std::shared_ptr<QRDetectionService> detector,
+    DetectionCoordinator(std::shared_ptr<FrameProducing> capture,
+                         std::shared_ptr<QRDetectionService> detector,
                          std::shared_ptr<CooldownTracker> cooldown, std::shared_ptr<SerialQueue> tasks);
 
     void launch(std::function<void(DetectionCoordinator&)> task);

@@ -18,20 +18,17 @@ constexpr std::array prefixRules{
     PrefixRule{QLatin1String("begin:vcard"), CodeType::Kind::vCard},
 };
 
-bool hasWebScheme(const QString& lowered)
-{
+bool hasWebScheme(const QString& lowered) {
     return lowered.startsWith(QLatin1String("http://")) || lowered.startsWith(QLatin1String("https://"));
 }
 
-bool parsesAsUrl(const QString& trimmed)
-{
+bool parsesAsUrl(const QString& trimmed) {
     return QUrl(trimmed, QUrl::StrictMode).isValid();
 }
 
 } // namespace
 
-CodeType CodeType::classify(const QString& payload)
-{
+CodeType CodeType::classify(const QString& payload) {
     // QString::trimmed removes exactly Zs, Zl, Zp, U+0009..U+000D and U+0085; toLower is locale-independent.
     const QString trimmed = payload.trimmed();
     const QString lowered = trimmed.toLower();
@@ -44,25 +41,28 @@ CodeType CodeType::classify(const QString& payload)
     return text();
 }
 
-CodeType CodeType::url(const QString& trimmedText)
-{
+CodeType CodeType::url(const QString& trimmedText) {
     return CodeType(Kind::url, trimmedText);
 }
 
-QUrl CodeType::address() const
-{
+QUrl CodeType::address() const {
     return isUrl() ? QUrl(m_urlString, QUrl::StrictMode) : QUrl();
 }
 
-QString codeKindName(CodeType::Kind kind)
-{
+QString codeKindName(CodeType::Kind kind) {
     switch (kind) {
-    case CodeType::Kind::url: return QStringLiteral("url");
-    case CodeType::Kind::wifi: return QStringLiteral("wifi");
-    case CodeType::Kind::phone: return QStringLiteral("phone");
-    case CodeType::Kind::email: return QStringLiteral("email");
-    case CodeType::Kind::vCard: return QStringLiteral("vCard");
-    case CodeType::Kind::text: return QStringLiteral("text");
+    case CodeType::Kind::url:
+        return QStringLiteral("url");
+    case CodeType::Kind::wifi:
+        return QStringLiteral("wifi");
+    case CodeType::Kind::phone:
+        return QStringLiteral("phone");
+    case CodeType::Kind::email:
+        return QStringLiteral("email");
+    case CodeType::Kind::vCard:
+        return QStringLiteral("vCard");
+    case CodeType::Kind::text:
+        return QStringLiteral("text");
     }
     return QStringLiteral("text");
 }

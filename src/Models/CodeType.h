@@ -30,9 +30,7 @@ public:
 private:
     explicit CodeType(Kind kind, QString urlString = {})
         : m_kind(kind)
-        , m_urlString(std::move(urlString))
-    {
-    }
+        , m_urlString(std::move(urlString)) {}
 
     Kind m_kind;
     QString m_urlString;

@@ -16,18 +16,16 @@ struct NormalizedRect {
 
 // One QR code found in one frame. A plain value; it never changes after it is made.
 struct DetectedCode {
-    QString payload;          // exactly as decoded: not trimmed, not case-folded, never empty
-    CodeType type;            // CodeType::classify(payload)
+    QString payload; // exactly as decoded: not trimmed, not case-folded, never empty
+    CodeType type;   // CodeType::classify(payload)
     NormalizedRect boundingBox;
-    double detectedAt = 0;    // seconds since the Unix epoch; the same for every code of one frame
+    double detectedAt = 0; // seconds since the Unix epoch; the same for every code of one frame
 
     DetectedCode(QString payload, CodeType type, NormalizedRect boundingBox, double detectedAt)
         : payload(std::move(payload))
         , type(std::move(type))
         , boundingBox(boundingBox)
-        , detectedAt(detectedAt)
-    {
-    }
+        , detectedAt(detectedAt) {}
 
     // Payloads compare as Unicode text: canonically equivalent sequences are equal.
     bool operator==(const DetectedCode& other) const;

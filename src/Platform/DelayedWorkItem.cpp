@@ -3,8 +3,7 @@
 #include <cmath>
 
 DelayedWorkItem::DelayedWorkItem(std::function<void()> block)
-    : m_block(std::move(block))
-{
+    : m_block(std::move(block)) {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
@@ -14,17 +13,14 @@ DelayedWorkItem::DelayedWorkItem(std::function<void()> block)
     });
 }
 
-void DelayedWorkItem::schedule(double seconds)
-{
+void DelayedWorkItem::schedule(double seconds) {
     m_timer.start(std::chrono::milliseconds(std::llround(seconds * 1000)));
 }
 
-void DelayedWorkItem::cancel()
-{
+void DelayedWorkItem::cancel() {
     m_timer.stop();
 }
 
-bool DelayedWorkItem::isPending() const
-{
+bool DelayedWorkItem::isPending() const {
     return m_timer.isActive();
 }

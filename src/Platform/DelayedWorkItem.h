@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QTimer>
-
 #include <functional>
 
 // A block that runs once on the main thread after a delay on the monotonic clock, unless cancelled first.

@@ -5,8 +5,7 @@
 
 namespace MainQueue {
 
-void post(std::function<void()> block)
-{
+void post(std::function<void()> block) {
     // Queued calls to one receiver are delivered in posting order by the receiver's (the main) thread.
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(block), Qt::QueuedConnection);
 }

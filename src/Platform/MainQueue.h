@@ -10,9 +10,7 @@ namespace MainQueue {
 void post(std::function<void()> block);
 
 // Posts a block that runs only if `object` still exists when its turn comes; it is held weakly until then.
-template <typename T, typename Block>
-void post(const std::weak_ptr<T>& object, Block block)
-{
+template <typename T, typename Block> void post(const std::weak_ptr<T>& object, Block block) {
     post([object, block = std::move(block)]() mutable {
         if (const std::shared_ptr<T> strong = object.lock())
             block(*strong);

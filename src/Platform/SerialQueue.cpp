@@ -12,8 +12,7 @@ struct SerialQueue::State {
     std::deque<std::function<void()>> blocks;
     bool closing = false;
 
-    void run(const QByteArray& threadName)
-    {
+    void run(const QByteArray& threadName) {
         pthread_setname_np(pthread_self(), threadName.constData());
         for (;;) {
             std::function<void()> block;
@@ -33,8 +32,7 @@ struct SerialQueue::State {
 namespace {
 
 // Linux keeps 15 bytes of a thread's name: keep the end of the label, which tells queues apart.
-QByteArray threadName(const QString& label)
-{
+QByteArray threadName(const QString& label) {
     return label.toUtf8().right(15);
 }
 
@@ -43,13 +41,10 @@ QByteArray threadName(const QString& label)
 SerialQueue::SerialQueue(QString label)
     : m_label(std::move(label))
     , m_state(std::make_shared<State>())
-    , m_worker([state = m_state, name = threadName(m_label)] { state->run(name); })
-{
-}
+    , m_worker([state = m_state, name = threadName(m_label)] { state->run(name); }) {}
 
-SerialQueue::~SerialQueue()
-{
-    std::deque<std::function<void()>> dropped;  // destroyed outside the lock: they may own anything
+SerialQueue::~SerialQueue() {
+    std::deque<std::function<void()>> dropped; // destroyed outside the lock: they may own anything
     {
         std::lock_guard lock(m_state->mutex);
         m_state->closing = true;
@@ -62,8 +57,7 @@ SerialQueue::~SerialQueue()
         m_worker.join();
 }
 
-void SerialQueue::submit(std::function<void()> block)
-{
+void SerialQueue::submit(std::function<void()> block) {
     {
         std::lock_guard lock(m_state->mutex);
         m_state->blocks.push_back(std::move(block));
@@ -71,8 +65,7 @@ void SerialQueue::submit(std::function<void()> block)
     m_state->wakeUp.notify_one();
 }
 
-void SerialQueue::drain()
-{
+void SerialQueue::drain() {
     std::promise<void> done;
     submit([&done] { done.set_value(); });
     done.get_future().wait();

@@ -5,60 +5,67 @@
 #include <cstdio>
 
 #ifdef SORVANE_HAVE_JOURNAL
+#include <sys/stat.h>
 #include <syslog.h>
 #include <systemd/sd-journal.h>
-#include <sys/stat.h>
 #endif
 
 namespace Log {
 namespace {
 
-constexpr auto prefixLength = sizeof(SORVANE_APP_ID);  // the id and its dot
+constexpr auto prefixLength = sizeof(SORVANE_APP_ID); // the id and its dot
 
-const char* levelName(QtMsgType type)
-{
+const char* levelName(QtMsgType type) {
     switch (type) {
-    case QtDebugMsg: return "debug";
-    case QtInfoMsg: return "info";
-    case QtWarningMsg: return "warning";
-    case QtCriticalMsg: return "error";
-    case QtFatalMsg: return "fatal";
+    case QtDebugMsg:
+        return "debug";
+    case QtInfoMsg:
+        return "info";
+    case QtWarningMsg:
+        return "warning";
+    case QtCriticalMsg:
+        return "error";
+    case QtFatalMsg:
+        return "fatal";
     }
     return "info";
 }
 
 #ifdef SORVANE_HAVE_JOURNAL
-int syslogPriority(QtMsgType type)
-{
+int syslogPriority(QtMsgType type) {
     switch (type) {
-    case QtDebugMsg: return LOG_DEBUG;
-    case QtInfoMsg: return LOG_INFO;
-    case QtWarningMsg: return LOG_WARNING;
-    case QtCriticalMsg: return LOG_ERR;
-    case QtFatalMsg: return LOG_CRIT;
+    case QtDebugMsg:
+        return LOG_DEBUG;
+    case QtInfoMsg:
+        return LOG_INFO;
+    case QtWarningMsg:
+        return LOG_WARNING;
+    case QtCriticalMsg:
+        return LOG_ERR;
+    case QtFatalMsg:
+        return LOG_CRIT;
     }
     return LOG_INFO;
 }
 
 // Standard error already reaches the journal when systemd connected it there.
-bool stderrIsJournal()
-{
+bool stderrIsJournal() {
     const QByteArray stream = qgetenv("JOURNAL_STREAM");
     struct stat status {};
     if (stream.isEmpty() || fstat(fileno(stderr), &status) != 0)
         return false;
-    return stream == QByteArray::number(quint64(status.st_dev)) + ':' + QByteArray::number(quint64(status.st_ino));
+    return stream ==
+           QByteArray::number(quint64(status.st_dev)) + ':' + QByteArray::number(quint64(status.st_ino));
 }
 
-bool journalAvailable()
-{
-    static const bool available = QFileInfo::exists(QStringLiteral("/run/systemd/journal/socket")) && !stderrIsJournal();
+bool journalAvailable() {
+    static const bool available =
+        QFileInfo::exists(QStringLiteral("/run/systemd/journal/socket")) && !stderrIsJournal();
     return available;
 }
 #endif
 
-void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
+void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const QString category = categoryName(context.category ? context.category : "default");
     const QByteArray line = QStringLiteral("sorvane [%1] %2: %3\n")
                                 .arg(category, QLatin1String(levelName(type)), message)
@@ -79,9 +86,8 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 } // namespace
 
 #define SORVANE_CHANNEL(function, name)                                                                      \
-    const QLoggingCategory& function()                                                                       \
-    {                                                                                                        \
-        static const QLoggingCategory category(SORVANE_APP_ID "." name, QtInfoMsg);                         \
+    const QLoggingCategory& function() {                                                                     \
+        static const QLoggingCategory category(SORVANE_APP_ID "." name, QtInfoMsg);                          \
         return category;                                                                                     \
     }
 
@@ -93,16 +99,14 @@ SORVANE_CHANNEL(popup, "Popup")
 
 #undef SORVANE_CHANNEL
 
-QString categoryName(const char* qtCategoryName)
-{
+QString categoryName(const char* qtCategoryName) {
     const QLatin1String name(qtCategoryName);
     if (name.startsWith(QLatin1String(SORVANE_APP_ID ".")))
         return name.sliced(prefixLength);
     return name;
 }
 
-void installMessageHandler()
-{
+void installMessageHandler() {
     qInstallMessageHandler(handleMessage);
 }
 

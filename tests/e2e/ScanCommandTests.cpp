@@ -14,8 +14,7 @@ struct ScanRun {
     QString err;
 };
 
-ScanRun scan(const QStringList& arguments)
-{
+ScanRun scan(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral(SORVANE_EXECUTABLE), QStringList{QStringLiteral("scan")} + arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
@@ -27,18 +26,21 @@ class ScanCommandTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
 
-    QString save(const QString& name, const QImage& image)
-    {
+    QString save(const QString& name, const QImage& image) {
         const QString path = dir.filePath(name);
         EXPECT_TRUE(image.save(path));
         return path;
     }
 };
 
-TEST_F(ScanCommandTest, PrintsOneLinePerCodeAndKeepsGoingPastUnreadableFiles)
-{
-    const QString url = save(QStringLiteral("url.png"), composeFrame({600, 400}, {{makeQrImage(QStringLiteral("https://example.com/a")), {50, 50}}}));
-    const QString card = save(QStringLiteral("card.jpg"), composeFrame({600, 400}, {{makeQrImage(QStringLiteral("BEGIN:VCARD\nFN:Ada\nEND:VCARD")), {50, 50}}}));
+TEST_F(ScanCommandTest, PrintsOneLinePerCodeAndKeepsGoingPastUnreadableFiles) {
+    const QString url =
+        save(QStringLiteral("url.png"),
+             composeFrame({600, 400}, {{makeQrImage(QStringLiteral("https://example.com/a")), {50, 50}}}));
+    const QString card =
+        save(QStringLiteral("card.jpg"),
+             composeFrame({600, 400},
+                          {{makeQrImage(QStringLiteral("BEGIN:VCARD\nFN:Ada\nEND:VCARD")), {50, 50}}}));
     const QString empty = save(QStringLiteral("empty.png"), composeFrame({300, 300}, {}));
     const QString broken = dir.filePath(QStringLiteral("broken.png"));
     QFile file(broken);
@@ -54,11 +56,13 @@ TEST_F(ScanCommandTest, PrintsOneLinePerCodeAndKeepsGoingPastUnreadableFiles)
     EXPECT_TRUE(run.err.contains(QStringLiteral("missing.png"))) << qPrintable(run.err);
 }
 
-TEST_F(ScanCommandTest, JsonOutputAndTheReducedFrame)
-{
+TEST_F(ScanCommandTest, JsonOutputAndTheReducedFrame) {
     // A 3840×2160 image is searched at 1920×1080 unless --full-resolution is given: a code with
     // modules of one pixel survives only at full resolution.
-    const QString big = save(QStringLiteral("big.png"), composeFrame({3840, 2160}, {{makeQrImage(QStringLiteral("tel:42"), {.moduleSize = 1}), {1000, 1000}}}));
+    const QString big =
+        save(QStringLiteral("big.png"),
+             composeFrame({3840, 2160},
+                          {{makeQrImage(QStringLiteral("tel:42"), {.moduleSize = 1}), {1000, 1000}}}));
     EXPECT_EQ(scan({QStringLiteral("--json"), big}).out, QString());
     const ScanRun run = scan({QStringLiteral("--json"), QStringLiteral("--full-resolution"), big});
     EXPECT_EQ(run.exitCode, 0);
@@ -66,12 +70,13 @@ TEST_F(ScanCommandTest, JsonOutputAndTheReducedFrame)
     EXPECT_EQ(object.value(QStringLiteral("file")).toString(), big);
     EXPECT_EQ(object.value(QStringLiteral("payload")).toString(), QStringLiteral("tel:42"));
     EXPECT_EQ(object.value(QStringLiteral("type")).toString(), QStringLiteral("phone"));
-    EXPECT_NEAR(object.value(QStringLiteral("boundingBox")).toObject().value(QStringLiteral("x")).toDouble(), 1000 / 3840.0, 0.01);
+    EXPECT_NEAR(object.value(QStringLiteral("boundingBox")).toObject().value(QStringLiteral("x")).toDouble(),
+                1000 / 3840.0, 0.01);
 }
 
-TEST_F(ScanCommandTest, UsageErrorsExitWithTwo)
-{
-    for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("--bogus"), QStringLiteral("x.png")}}) {
+TEST_F(ScanCommandTest, UsageErrorsExitWithTwo) {
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{QStringLiteral("--bogus"), QStringLiteral("x.png")}}) {
         const ScanRun run = scan(arguments);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.contains(QStringLiteral("Usage: sorvane scan"))) << qPrintable(run.err);

@@ -4,8 +4,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs)
-{
+bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
@@ -17,8 +16,7 @@ bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-void processEventsFor(int ms)
-{
+void processEventsFor(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {

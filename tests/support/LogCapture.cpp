@@ -10,11 +10,11 @@ QMutex mutex;
 QStringList captured;
 QtMessageHandler previous = nullptr;
 
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     {
         QMutexLocker lock(&mutex);
-        captured << Log::categoryName(context.category ? context.category : "default") + QStringLiteral(": ") + message;
+        captured << Log::categoryName(context.category ? context.category : "default") +
+                        QStringLiteral(": ") + message;
     }
     if (previous)
         previous(type, context, message);
@@ -22,31 +22,26 @@ void capture(QtMsgType type, const QMessageLogContext& context, const QString& m
 
 } // namespace
 
-LogCapture::LogCapture()
-{
+LogCapture::LogCapture() {
     clear();
     previous = qInstallMessageHandler(capture);
 }
 
-LogCapture::~LogCapture()
-{
+LogCapture::~LogCapture() {
     qInstallMessageHandler(previous);
 }
 
-QStringList LogCapture::lines() const
-{
+QStringList LogCapture::lines() const {
     QMutexLocker lock(&mutex);
     return captured;
 }
 
-bool LogCapture::contains(const QString& text) const
-{
+bool LogCapture::contains(const QString& text) const {
     const QStringList all = lines();
     return std::any_of(all.cbegin(), all.cend(), [&](const QString& line) { return line.contains(text); });
 }
 
-void LogCapture::clear()
-{
+void LogCapture::clear() {
     QMutexLocker lock(&mutex);
     captured.clear();
 }

@@ -12,6 +12,6 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     QStringList lines() const;
-    bool contains(const QString& text) const;  // any line containing the text
+    bool contains(const QString& text) const; // any line containing the text
     void clear();
 };

@@ -1,8 +1,7 @@
 #include "Services/Dedup/CooldownTracker.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace {
@@ -10,11 +9,12 @@ namespace {
 class CooldownTrackerTest : public ::testing::Test {
 protected:
     double now = 1000;
-    CooldownTracker tracker{10.0, [this] { return now; }};
+    CooldownTracker tracker{10.0, [this] {
+                                return now;
+                            }};
 };
 
-TEST_F(CooldownTrackerTest, RefusesStrictlyWithinTheWindow)
-{
+TEST_F(CooldownTrackerTest, RefusesStrictlyWithinTheWindow) {
     EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("a")));
     now += 9.999;
     EXPECT_FALSE(tracker.shouldPresent(QStringLiteral("a")));
@@ -24,8 +24,7 @@ TEST_F(CooldownTrackerTest, RefusesStrictlyWithinTheWindow)
     EXPECT_FALSE(tracker.shouldPresent(QStringLiteral("a")));
 }
 
-TEST_F(CooldownTrackerTest, RefusalsDoNotMoveTheRecordedTime)
-{
+TEST_F(CooldownTrackerTest, RefusalsDoNotMoveTheRecordedTime) {
     std::vector<int> admittedAt;
     for (int second = 0; second <= 30; ++second) {
         now = 1000 + second;
@@ -35,8 +34,7 @@ TEST_F(CooldownTrackerTest, RefusalsDoNotMoveTheRecordedTime)
     EXPECT_EQ(admittedAt, (std::vector<int>{0, 10, 20, 30}));
 }
 
-TEST_F(CooldownTrackerTest, KeysAreExactPayloadsUpToCanonicalEquivalence)
-{
+TEST_F(CooldownTrackerTest, KeysAreExactPayloadsUpToCanonicalEquivalence) {
     EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("tel:1")));
     EXPECT_TRUE(tracker.shouldPresent(QStringLiteral(" tel:1")));
     EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("TEL:1")));
@@ -44,16 +42,14 @@ TEST_F(CooldownTrackerTest, KeysAreExactPayloadsUpToCanonicalEquivalence)
     EXPECT_FALSE(tracker.shouldPresent(QStringLiteral("cafe\u0301")));
 }
 
-TEST_F(CooldownTrackerTest, ResetForgetsEverything)
-{
+TEST_F(CooldownTrackerTest, ResetForgetsEverything) {
     EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("a")));
     now += 1;
     tracker.reset();
     EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("a")));
 }
 
-TEST_F(CooldownTrackerTest, ClockSetBackKeepsRefusingUntilWindowPassesAgain)
-{
+TEST_F(CooldownTrackerTest, ClockSetBackKeepsRefusingUntilWindowPassesAgain) {
     EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("a")));
     now -= 3600;
     EXPECT_FALSE(tracker.shouldPresent(QStringLiteral("a")));
@@ -63,8 +59,7 @@ TEST_F(CooldownTrackerTest, ClockSetBackKeepsRefusingUntilWindowPassesAgain)
     EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("a")));
 }
 
-TEST(CooldownTrackerConcurrencyTest, OneAdmissionPerWindowAcrossThreads)
-{
+TEST(CooldownTrackerConcurrencyTest, OneAdmissionPerWindowAcrossThreads) {
     CooldownTracker tracker(10.0, [] { return 5.0; });
     std::atomic<int> admitted = 0;
     std::vector<std::thread> threads;

@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(DelayedWorkItemTest, RunsOnceAtOrAfterTheDeadline)
-{
+TEST(DelayedWorkItemTest, RunsOnceAtOrAfterTheDeadline) {
     int runs = 0;
     DelayedWorkItem item([&] { ++runs; });
     QElapsedTimer clock;
@@ -19,8 +18,7 @@ TEST(DelayedWorkItemTest, RunsOnceAtOrAfterTheDeadline)
     EXPECT_EQ(runs, 1);
 }
 
-TEST(DelayedWorkItemTest, ACancelledItemNeverRunsAndCancellingTwiceIsHarmless)
-{
+TEST(DelayedWorkItemTest, ACancelledItemNeverRunsAndCancellingTwiceIsHarmless) {
     int runs = 0;
     DelayedWorkItem item([&] { ++runs; });
     item.schedule(0.02);
@@ -31,8 +29,7 @@ TEST(DelayedWorkItemTest, ACancelledItemNeverRunsAndCancellingTwiceIsHarmless)
     EXPECT_FALSE(item.isPending());
 }
 
-TEST(DelayedWorkItemTest, ReschedulingReplacesTheDeadline)
-{
+TEST(DelayedWorkItemTest, ReschedulingReplacesTheDeadline) {
     int runs = 0;
     DelayedWorkItem item([&] { ++runs; });
     item.schedule(0.02);
@@ -42,8 +39,7 @@ TEST(DelayedWorkItemTest, ReschedulingReplacesTheDeadline)
     ASSERT_TRUE(processEventsUntil([&] { return runs == 1; }));
 }
 
-TEST(DelayedWorkItemTest, TheBlockMayDestroyItsOwnItem)
-{
+TEST(DelayedWorkItemTest, TheBlockMayDestroyItsOwnItem) {
     bool ran = false;
     std::unique_ptr<DelayedWorkItem> item;
     item = std::make_unique<DelayedWorkItem>([&] {

@@ -7,10 +7,9 @@
 #include "support/LogCapture.h"
 #include "support/QrImages.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <future>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -22,8 +21,7 @@ public:
     std::atomic<int> starts = 0, stops = 0, running = 0, maxRunning = 0;
     std::shared_future<void> startGate = readyGate();
 
-    std::optional<Error> start() override
-    {
+    std::optional<Error> start() override {
         startGate.wait();
         ++starts;
         if (startError)
@@ -33,14 +31,12 @@ public:
         return std::nullopt;
     }
 
-    void stop() override
-    {
+    void stop() override {
         ++stops;
         running = 0;
     }
 
-    void deliver(const QImage& image)
-    {
+    void deliver(const QImage& image) {
         delivery.submit([this, image] {
             if (onFrame)
                 onFrame(frameOf(image));
@@ -48,8 +44,7 @@ public:
         delivery.drain();
     }
 
-    static std::shared_future<void> readyGate()
-    {
+    static std::shared_future<void> readyGate() {
         std::promise<void> open;
         open.set_value();
         return open.get_future().share();
@@ -63,33 +58,35 @@ class DetectionCoordinatorTest : public ::testing::Test {
 protected:
     double now = 1000;
     std::shared_ptr<FakeFrameSource> source = std::make_shared<FakeFrameSource>();
-    std::shared_ptr<SerialQueue> tasks = std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.test.tasks"));
-    std::shared_ptr<DetectionCoordinator> coordinator = DetectionCoordinator::create(
-        source, std::make_shared<QRDetectionService>(), std::make_shared<CooldownTracker>(10.0, [this] { return now; }),
-        tasks);
+    std::shared_ptr<SerialQueue> tasks =
+        std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.test.tasks"));
+    std::shared_ptr<DetectionCoordinator> coordinator =
+        DetectionCoordinator::create(source, std::make_shared<QRDetectionService>(),
+                                     std::make_shared<CooldownTracker>(10.0, [this] { return now; }), tasks);
     std::vector<QString> newCodes;
     std::vector<WatchState> stateChanges;
 
-    void SetUp() override
-    {
-        coordinator->onNewCode = [this](const DetectedCode& code) { newCodes.push_back(code.payload); };
-        coordinator->onStateChange = [this](WatchState state) { stateChanges.push_back(state); };
+    void SetUp() override {
+        coordinator->onNewCode = [this](const DetectedCode& code) {
+            newCodes.push_back(code.payload);
+        };
+        coordinator->onStateChange = [this](WatchState state) {
+            stateChanges.push_back(state);
+        };
     }
 
     // Waits for queued tasks, then for the main-queue blocks they posted.
-    void settle()
-    {
+    void settle() {
         tasks->drain();
         processEventsFor(20);
     }
 
-    void reach(WatchState state)
-    {
-        ASSERT_TRUE(processEventsUntil([&] { return coordinator->state() == state; })) << qPrintable(watchStateName(state));
+    void reach(WatchState state) {
+        ASSERT_TRUE(processEventsUntil([&] { return coordinator->state() == state; }))
+            << qPrintable(watchStateName(state));
     }
 
-    static QImage frameWith(const QStringList& payloads)
-    {
+    static QImage frameWith(const QStringList& payloads) {
         std::vector<Placed> placed;
         for (int i = 0; i < payloads.size(); ++i)
             placed.push_back({makeQrImage(payloads[i]), {40 + i * 300, 40}});
@@ -97,8 +94,7 @@ protected:
     }
 };
 
-TEST_F(DetectionCoordinatorTest, StartStopAndPauseFollowTheStateTable)
-{
+TEST_F(DetectionCoordinatorTest, StartStopAndPauseFollowTheStateTable) {
     coordinator->stop();
     coordinator->pause();
     settle();
@@ -126,8 +122,7 @@ TEST_F(DetectionCoordinatorTest, StartStopAndPauseFollowTheStateTable)
                                          WatchState::stopped}));
 }
 
-TEST_F(DetectionCoordinatorTest, AFailedStartIsLoggedAndEndsStopped)
-{
+TEST_F(DetectionCoordinatorTest, AFailedStartIsLoggedAndEndsStopped) {
     LogCapture log;
     source->startError = Error{1, QStringLiteral("ekran yok")};
     coordinator->start();
@@ -146,9 +141,9 @@ TEST_F(DetectionCoordinatorTest, AFailedStartIsLoggedAndEndsStopped)
     EXPECT_EQ(stateChanges.back(), WatchState::stopped);
 }
 
-TEST_F(DetectionCoordinatorTest, ReportsAdmittedCodesInTheDetectorsOrder)
-{
-    const QImage three = frameWith({QStringLiteral("tel:1"), QStringLiteral("tel:2"), QStringLiteral("tel:3")});
+TEST_F(DetectionCoordinatorTest, ReportsAdmittedCodesInTheDetectorsOrder) {
+    const QImage three =
+        frameWith({QStringLiteral("tel:1"), QStringLiteral("tel:2"), QStringLiteral("tel:3")});
     std::vector<QString> expected{QStringLiteral("tel:2")};
     for (const DetectedCode& code : QRDetectionService().detect(frameOf(three))) {
         if (code.payload != QStringLiteral("tel:2"))
@@ -166,8 +161,7 @@ TEST_F(DetectionCoordinatorTest, ReportsAdmittedCodesInTheDetectorsOrder)
     EXPECT_EQ(newCodes, expected);
 }
 
-TEST_F(DetectionCoordinatorTest, AFrameWithoutCodesPostsNothing)
-{
+TEST_F(DetectionCoordinatorTest, AFrameWithoutCodesPostsNothing) {
     coordinator->start();
     reach(WatchState::watching);
     source->deliver(composeFrame({640, 480}, {}));
@@ -175,8 +169,7 @@ TEST_F(DetectionCoordinatorTest, AFrameWithoutCodesPostsNothing)
     EXPECT_TRUE(newCodes.empty());
 }
 
-TEST_F(DetectionCoordinatorTest, PauseKeepsTheCooldownAndStopClearsIt)
-{
+TEST_F(DetectionCoordinatorTest, PauseKeepsTheCooldownAndStopClearsIt) {
     const QImage frame = frameWith({QStringLiteral("kalıcı")});
     coordinator->start();
     reach(WatchState::watching);
@@ -206,8 +199,7 @@ TEST_F(DetectionCoordinatorTest, PauseKeepsTheCooldownAndStopClearsIt)
     EXPECT_EQ(newCodes.size(), 3u);
 }
 
-TEST_F(DetectionCoordinatorTest, StopDuringAStartFromStoppedIsIgnored)
-{
+TEST_F(DetectionCoordinatorTest, StopDuringAStartFromStoppedIsIgnored) {
     std::promise<void> gate;
     source->startGate = gate.get_future().share();
     coordinator->start();
@@ -220,8 +212,7 @@ TEST_F(DetectionCoordinatorTest, StopDuringAStartFromStoppedIsIgnored)
     EXPECT_EQ(source->maxRunning, 1) << "overlapping starts must never run two captures";
 }
 
-TEST_F(DetectionCoordinatorTest, AFrameBetweenPauseAndTheSourceStoppingIsStillSearched)
-{
+TEST_F(DetectionCoordinatorTest, AFrameBetweenPauseAndTheSourceStoppingIsStillSearched) {
     coordinator->start();
     reach(WatchState::watching);
     coordinator->pause();
@@ -231,8 +222,7 @@ TEST_F(DetectionCoordinatorTest, AFrameBetweenPauseAndTheSourceStoppingIsStillSe
     EXPECT_EQ(newCodes, std::vector<QString>{QStringLiteral("son kare")});
 }
 
-TEST_F(DetectionCoordinatorTest, AReleasedCoordinatorCallsNothing)
-{
+TEST_F(DetectionCoordinatorTest, AReleasedCoordinatorCallsNothing) {
     coordinator->start();
     reach(WatchState::watching);
     source->deliver(frameWith({QStringLiteral("geç")}));

@@ -5,29 +5,25 @@
 
 namespace {
 
-QImage filled(QSize size, QColor colour)
-{
+QImage filled(QSize size, QColor colour) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     return image;
 }
 
-QRgb pixelAt(const Frame& frame, int x, int y)
-{
+QRgb pixelAt(const Frame& frame, int x, int y) {
     const std::uint8_t* p = frame.row(y) + x * 4;
     return qRgb(p[2], p[1], p[0]);
 }
 
-TEST(FrameReducerTest, AFrameAlreadySmallEnoughIsReturnedAsItIs)
-{
+TEST(FrameReducerTest, AFrameAlreadySmallEnoughIsReturnedAsItIs) {
     const QImage image = filled({64, 32}, Qt::red);
     FrameReducer reducer;
     const Frame frame = reducer.reduce(frameOf(image), 64, 32);
     EXPECT_EQ(frame.pixels, image.constBits());
 }
 
-TEST(FrameReducerTest, AveragesTheAreaEachPixelCovers)
-{
+TEST(FrameReducerTest, AveragesTheAreaEachPixelCovers) {
     // Two-pixel stripes of black and white halve into grey; a uniform colour stays exactly itself.
     QImage stripes(8, 4, QImage::Format_RGB32);
     for (int x = 0; x < 8; ++x)
@@ -47,8 +43,7 @@ TEST(FrameReducerTest, AveragesTheAreaEachPixelCovers)
     EXPECT_EQ(pixelAt(frame, 977, 513), qRgb(12, 200, 77));
 }
 
-TEST(FrameReducerTest, FractionalScalesWeighPartialPixels)
-{
+TEST(FrameReducerTest, FractionalScalesWeighPartialPixels) {
     // 3 → 2: the middle source pixel is split evenly between the two outputs.
     QImage image(3, 1, QImage::Format_RGB32);
     image.setPixel(0, 0, qRgb(0, 0, 0));

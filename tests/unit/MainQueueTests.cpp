@@ -4,13 +4,11 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <gtest/gtest.h>
-
 #include <thread>
 
 namespace {
 
-TEST(MainQueueTest, RunsBlocksLaterOnTheMainThreadInPostingOrder)
-{
+TEST(MainQueueTest, RunsBlocksLaterOnTheMainThreadInPostingOrder) {
     std::vector<int> order;
     bool ranOnMain = true;
     for (int i = 0; i < 100; ++i) {
@@ -27,8 +25,7 @@ TEST(MainQueueTest, RunsBlocksLaterOnTheMainThreadInPostingOrder)
     EXPECT_TRUE(ranOnMain);
 }
 
-TEST(MainQueueTest, KeepsTheOrderOfPostsFromAnotherThread)
-{
+TEST(MainQueueTest, KeepsTheOrderOfPostsFromAnotherThread) {
     std::vector<int> order;
     std::thread poster([&] {
         for (int i = 0; i < 1000; ++i)
@@ -39,8 +36,7 @@ TEST(MainQueueTest, KeepsTheOrderOfPostsFromAnotherThread)
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
-TEST(MainQueueTest, BlockHoldingAGoneObjectDoesNothing)
-{
+TEST(MainQueueTest, BlockHoldingAGoneObjectDoesNothing) {
     struct Target {
         int calls = 0;
     };

@@ -8,13 +8,11 @@ namespace {
 
 using Kind = CodeType::Kind;
 
-std::vector<DetectedCode> detect(const QImage& image)
-{
+std::vector<DetectedCode> detect(const QImage& image) {
     return QRDetectionService().detect(frameOf(image));
 }
 
-TEST(QRDetectionServiceTest, AFrameWithoutCodesGivesNothingAndLogsNothing)
-{
+TEST(QRDetectionServiceTest, AFrameWithoutCodesGivesNothingAndLogsNothing) {
     LogCapture log;
     EXPECT_TRUE(detect(composeFrame({640, 480}, {})).empty());
     EXPECT_TRUE(log.lines().isEmpty());
@@ -28,8 +26,7 @@ struct TypeCase {
 
 class DetectionTypeTest : public ::testing::TestWithParam<TypeCase> {};
 
-TEST_P(DetectionTypeTest, DecodesAndClassifiesEachType)
-{
+TEST_P(DetectionTypeTest, DecodesAndClassifiesEachType) {
     const auto codes = detect(composeFrame({800, 600}, {{makeQrImage(GetParam().payload), {100, 80}}}));
     ASSERT_EQ(codes.size(), 1u);
     EXPECT_EQ(codes[0].payload, GetParam().payload);
@@ -47,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"leadingSpaces", "   tel:123", Kind::phone}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(QRDetectionServiceTest, BoundingBoxIsNormalisedWithOriginAtTheLowerLeft)
-{
+TEST(QRDetectionServiceTest, BoundingBoxIsNormalisedWithOriginAtTheLowerLeft) {
     const QImage code = makeQrImage(QStringLiteral("box"), {.moduleSize = 4, .margin = 0});
     const auto codes = detect(composeFrame({1000, 500}, {{code, {100, 50}}}));
     ASSERT_EQ(codes.size(), 1u);
@@ -60,8 +56,7 @@ TEST(QRDetectionServiceTest, BoundingBoxIsNormalisedWithOriginAtTheLowerLeft)
     EXPECT_NEAR(box.height, side / 500.0, 0.02);
 }
 
-TEST(QRDetectionServiceTest, TwoCodesShareOneTimeAndIdenticalCodesAreBothReported)
-{
+TEST(QRDetectionServiceTest, TwoCodesShareOneTimeAndIdenticalCodesAreBothReported) {
     const QImage one = makeQrImage(QStringLiteral("tel:1"));
     const QImage two = makeQrImage(QStringLiteral("tel:2"));
     auto codes = detect(composeFrame({900, 400}, {{one, {40, 40}}, {two, {500, 40}}}));
@@ -76,8 +71,7 @@ TEST(QRDetectionServiceTest, TwoCodesShareOneTimeAndIdenticalCodesAreBothReporte
     EXPECT_EQ(codes[0].payload, codes[1].payload);
 }
 
-TEST(QRDetectionServiceTest, FindsLightOnDarkAndRotatedCodes)
-{
+TEST(QRDetectionServiceTest, FindsLightOnDarkAndRotatedCodes) {
     const QImage dark = makeQrImage(QStringLiteral("dark theme"), {.lightOnDark = true});
     auto codes = detect(composeFrame({800, 600}, {{dark, {100, 100}}}, QColor(30, 30, 30)));
     ASSERT_EQ(codes.size(), 1u);
@@ -89,10 +83,10 @@ TEST(QRDetectionServiceTest, FindsLightOnDarkAndRotatedCodes)
     EXPECT_EQ(codes[0].payload, QStringLiteral("rotated"));
 }
 
-TEST(QRDetectionServiceTest, LeavesOutBinaryPayloads)
-{
+TEST(QRDetectionServiceTest, LeavesOutBinaryPayloads) {
     const QByteArray binary("\x00\x01\x02\xff\xfe\x80\x81\x7f", 8);
-    const auto codes = detect(composeFrame({600, 600}, {{makeQrImage(binary, {.eightBit = true}), {100, 100}}}));
+    const auto codes =
+        detect(composeFrame({600, 600}, {{makeQrImage(binary, {.eightBit = true}), {100, 100}}}));
     EXPECT_TRUE(codes.empty());
 }
 

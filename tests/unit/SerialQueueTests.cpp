@@ -1,14 +1,12 @@
 #include "Platform/SerialQueue.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <mutex>
 
 namespace {
 
-TEST(SerialQueueTest, RunsBlocksOneAtATimeInOrderOffTheCallingThread)
-{
+TEST(SerialQueueTest, RunsBlocksOneAtATimeInOrderOffTheCallingThread) {
     SerialQueue queue(QStringLiteral("io.sorvane.test"));
     std::vector<int> order;
     std::atomic<int> running = 0;
@@ -31,14 +29,16 @@ TEST(SerialQueueTest, RunsBlocksOneAtATimeInOrderOffTheCallingThread)
     EXPECT_FALSE(onCaller);
 }
 
-TEST(SerialQueueTest, DestroyingDropsBlocksNotYetStarted)
-{
+TEST(SerialQueueTest, DestroyingDropsBlocksNotYetStarted) {
     std::atomic<int> ran = 0;
     std::mutex gate;
     std::unique_lock hold(gate);
     {
         SerialQueue queue(QStringLiteral("io.sorvane.test"));
-        queue.submit([&] { std::lock_guard wait(gate); ++ran; });
+        queue.submit([&] {
+            std::lock_guard wait(gate);
+            ++ran;
+        });
         for (int i = 0; i < 10; ++i)
             queue.submit([&] { ++ran; });
         std::thread release([&] {
@@ -50,8 +50,7 @@ TEST(SerialQueueTest, DestroyingDropsBlocksNotYetStarted)
     EXPECT_EQ(ran, 1);
 }
 
-TEST(SerialQueueTest, AQueueReleasedByItsOwnBlockEndsCleanly)
-{
+TEST(SerialQueueTest, AQueueReleasedByItsOwnBlockEndsCleanly) {
     auto queue = std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.test"));
     std::atomic<bool> done = false;
     auto* raw = queue.get();

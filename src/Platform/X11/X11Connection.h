@@ -3,7 +3,6 @@
 #include "Utilities/Error.h"
 
 #include <QString>
-
 #include <memory>
 #include <optional>
 #include <xcb/xcb.h>

@@ -4,12 +4,9 @@
 
 CooldownTracker::CooldownTracker(double cooldown, Clock clock)
     : m_cooldown(cooldown)
-    , m_clock(std::move(clock))
-{
-}
+    , m_clock(std::move(clock)) {}
 
-bool CooldownTracker::shouldPresent(const QString& payload)
-{
+bool CooldownTracker::shouldPresent(const QString& payload) {
     const double now = m_clock();
     const QString key = canonicalPayload(payload);
     std::lock_guard lock(m_lock);
@@ -20,8 +17,7 @@ bool CooldownTracker::shouldPresent(const QString& payload)
     return true;
 }
 
-void CooldownTracker::reset()
-{
+void CooldownTracker::reset() {
     std::lock_guard lock(m_lock);
     m_lastPresented.clear();
 }

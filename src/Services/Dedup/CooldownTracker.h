@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QString>
-
 #include <functional>
 #include <mutex>
 
@@ -12,7 +11,7 @@
 // is refused. Safe to call from the frame thread and the stop task at the same time.
 class CooldownTracker {
 public:
-    using Clock = std::function<double()>;  // seconds since the Unix epoch
+    using Clock = std::function<double()>; // seconds since the Unix epoch
 
     explicit CooldownTracker(double cooldown, Clock clock = wallClockNow);
 
@@ -23,5 +22,5 @@ private:
     const double m_cooldown;
     const Clock m_clock;
     std::mutex m_lock;
-    QHash<QString, double> m_lastPresented;  // keyed by the canonical form of the payload
+    QHash<QString, double> m_lastPresented; // keyed by the canonical form of the payload
 };

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
-double CaptureConfiguration::minimumFrameInterval() const
-{
+double CaptureConfiguration::minimumFrameInterval() const {
     return 1.0 / double(std::max<std::int64_t>(framesPerSecond, 1));
 }
 
-CaptureConfiguration::Size CaptureConfiguration::scaledSize(std::int64_t width, std::int64_t height) const
-{
+CaptureConfiguration::Size CaptureConfiguration::scaledSize(std::int64_t width, std::int64_t height) const {
     if (!maxDimension)
         return {width, height};
     const std::int64_t longer = std::max(width, height);

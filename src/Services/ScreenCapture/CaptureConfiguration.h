@@ -5,9 +5,9 @@
 
 // How the screen is captured. The application builds exactly one: `CaptureConfiguration::standard()`.
 struct CaptureConfiguration {
-    static constexpr std::uint32_t pixelFormatBGRA = 0x42475241;  // 'BGRA'
+    static constexpr std::uint32_t pixelFormatBGRA = 0x42475241; // 'BGRA'
 
-    std::int64_t framesPerSecond = 1;  // values below 1 count as 1
+    std::int64_t framesPerSecond = 1; // values below 1 count as 1
     std::uint32_t pixelFormat = pixelFormatBGRA;
     std::int64_t queueDepth = 3;
     std::optional<std::int64_t> maxDimension;

@@ -4,7 +4,6 @@
 #include "Utilities/Error.h"
 
 #include <QString>
-
 #include <functional>
 #include <optional>
 

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-Frame FrameReducer::reduce(const Frame& source, int width, int height)
-{
+Frame FrameReducer::reduce(const Frame& source, int width, int height) {
     if (source.isEmpty() || width <= 0 || height <= 0)
         return {};
     width = std::min(width, source.width);
@@ -19,8 +18,7 @@ Frame FrameReducer::reduce(const Frame& source, int width, int height)
     return {m_output.data(), width, height, std::ptrdiff_t(width) * 4};
 }
 
-std::vector<FrameReducer::Tap> FrameReducer::makeTaps(int sourceLength, int targetLength)
-{
+std::vector<FrameReducer::Tap> FrameReducer::makeTaps(int sourceLength, int targetLength) {
     const double scale = double(sourceLength) / double(targetLength);
     std::vector<Tap> taps(static_cast<size_t>(targetLength));
     for (int i = 0; i < targetLength; ++i) {
@@ -42,8 +40,7 @@ std::vector<FrameReducer::Tap> FrameReducer::makeTaps(int sourceLength, int targ
     return taps;
 }
 
-void FrameReducer::prepare(const Frame& source, int width, int height)
-{
+void FrameReducer::prepare(const Frame& source, int width, int height) {
     if (source.width != m_sourceWidth || width != m_width)
         m_columns = makeTaps(source.width, width);
     if (source.height != m_sourceHeight || height != m_height)
@@ -56,8 +53,7 @@ void FrameReducer::prepare(const Frame& source, int width, int height)
     m_output.resize(size_t(width) * size_t(height) * 4);
 }
 
-void FrameReducer::accumulateRows(const Frame& source, const Tap& tap)
-{
+void FrameReducer::accumulateRows(const Frame& source, const Tap& tap) {
     const size_t count = m_columnSums.size();
     std::uint32_t* sums = m_columnSums.data();
     std::fill_n(sums, count, 0u);
@@ -69,8 +65,7 @@ void FrameReducer::accumulateRows(const Frame& source, const Tap& tap)
     }
 }
 
-void FrameReducer::writeRow(std::uint8_t* target) const
-{
+void FrameReducer::writeRow(std::uint8_t* target) const {
     constexpr std::uint32_t half = unit * unit / 2;
     for (const Tap& tap : m_columns) {
         std::uint32_t channels[4] = {half, half, half, half};

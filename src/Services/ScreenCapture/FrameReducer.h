@@ -16,8 +16,8 @@ public:
 
 private:
     struct Tap {
-        int first = 0;                     // first source index covered
-        std::vector<std::uint16_t> weights;  // fixed point, adding up to `unit`
+        int first = 0;                      // first source index covered
+        std::vector<std::uint16_t> weights; // fixed point, adding up to `unit`
     };
     static constexpr std::uint32_t unit = 256;
 
@@ -28,6 +28,6 @@ private:
 
     int m_sourceWidth = 0, m_sourceHeight = 0, m_width = 0, m_height = 0;
     std::vector<Tap> m_columns, m_rows;
-    std::vector<std::uint32_t> m_columnSums;  // one source row's worth of vertically weighted channels
+    std::vector<std::uint32_t> m_columnSums; // one source row's worth of vertically weighted channels
     std::vector<std::uint8_t> m_output;
 };
