@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test build deps test-deps bench format clean
+.PHONY: run test build deps test-deps bench format clean test-asan
 
 deps:
 	bash tools/install-deps.sh
@@ -20,6 +20,13 @@ run: build
 
 test: test-deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-asan
+
+# The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
+test-asan: test-deps
+	cmake -S . -B $(BUILD_DIR)-asan -DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=address,undefined
+	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
+	cd $(BUILD_DIR)-asan && ctest --output-on-failure -j $(JOBS) -L unit
 
 bench: test-deps build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench

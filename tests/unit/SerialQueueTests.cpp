@@ -2,7 +2,8 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
-#include <mutex>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -29,24 +30,27 @@ TEST(SerialQueueTest, RunsBlocksOneAtATimeInOrderOffTheCallingThread) {
     EXPECT_FALSE(onCaller);
 }
 
-TEST(SerialQueueTest, DestroyingDropsBlocksNotYetStarted) {
+TEST(SerialQueueTest, DestroyingDropsBlocksNotYetStarted)
+{
     std::atomic<int> ran = 0;
-    std::mutex gate;
-    std::unique_lock hold(gate);
+    std::promise<void> gate, started;
+    std::thread release;
     {
         SerialQueue queue(QStringLiteral("io.sorvane.test"));
-        queue.submit([&] {
-            std::lock_guard wait(gate);
+        queue.submit([&, opened = gate.get_future().share()] {
+            started.set_value();
+            opened.wait();
             ++ran;
         });
         for (int i = 0; i < 10; ++i)
             queue.submit([&] { ++ran; });
-        std::thread release([&] {
+        started.get_future().wait();
+        release = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            hold.unlock();
+            gate.set_value();
         });
-        release.detach();
     }
+    release.join();
     EXPECT_EQ(ran, 1);
 }
 
