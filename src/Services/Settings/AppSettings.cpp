@@ -74,9 +74,9 @@ void AppSettings::write(const QString& key, const QVariant& value) {
         m_lastWriteError.reset();
         return;
     }
-    m_lastWriteError = Error{
-        errorCannotWrite,
-        QStringLiteral("%1 kaydedilemedi: %2 (%3)").arg(key, describe(m_store.status()), m_store.fileName())};
+    m_lastWriteError =
+        Error{errorCannotWrite,
+              QStringLiteral("%1 → %2: %3").arg(key, m_store.fileName(), describe(m_store.status()))};
     qCCritical(Log::app()).noquote() << "Ayar kaydedilemedi:" << m_lastWriteError->localizedDescription;
 }
 
