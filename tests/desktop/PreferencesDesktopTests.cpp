@@ -29,7 +29,7 @@ void xdotool(const QStringList& arguments) {
 
 void clickAt(QWidget* widget, QPoint point) {
     const QPoint global = widget->mapToGlobal(point);
-    xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+    xdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
 }
 
 void clickOn(QWidget* widget) {
