@@ -98,6 +98,15 @@ TEST_F(HotKeyDesktopTest, DefaultComboFiresOncePerPressAlsoWithNumLockOn) {
     expectPresses(2);
 }
 
+TEST_F(HotKeyDesktopTest, HeldComboFiresOnceDespiteKeyRepeat) {
+    ASSERT_TRUE(manager->registerHotKey(optionK));
+    xdotool({"keydown", "alt+k"});
+    processEventsFor(1500); // long enough for the server's key repeat to start
+    xdotool({"keyup", "alt+k"});
+    xdotool({"key", "alt+k"});
+    expectPresses(2);
+}
+
 TEST_F(HotKeyDesktopTest, SecondRegistrationReplacesTheFirst) {
     ASSERT_TRUE(manager->registerHotKey(KeyCombo::defaultToggle()));
     ASSERT_TRUE(manager->registerHotKey(optionK));

@@ -106,6 +106,11 @@ TEST_F(PreferencesDesktopTest, RecordsANewComboWithRealKeysAndKeepsItAfterAResta
     EXPECT_EQ(hint->text(), "Ör. ⇧⌘ + tuş, ⌥ + tuş, ⌃ + tuş veya F1–F12");
     EXPECT_TRUE(settings->isRecordingShortcut.get());
 
+    xdotool({"key", "super+shift+k"}); // the Super key is ⌘
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(settings->toggleHotKey.get(), (KeyCombo{40, 0x300, QStringLiteral("K")}));
+
+    startRecording();
     xdotool({"key", "alt+k"});
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(settings->toggleHotKey.get(), optionK);

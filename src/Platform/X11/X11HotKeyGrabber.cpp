@@ -121,6 +121,7 @@ int X11HotKeyGrabber::registerHotKey(const KeyCombo& combo, HotKeyIdentity ident
 void X11HotKeyGrabber::unregisterHotKey() {
     ungrab(std::exchange(m_grabs, {}));
     m_keycode = 0;
+    m_keyDown = false;
 }
 
 void X11HotKeyGrabber::ungrab(const std::vector<Grab>& grabs) {
@@ -133,17 +134,27 @@ void X11HotKeyGrabber::ungrab(const std::vector<Grab>& grabs) {
         std::free(xcb_request_check(m_connection, cookie));
 }
 
+// A held key repeats: as further presses, or as release-press pairs with one timestamp. Only the first
+// press counts.
 bool X11HotKeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (m_keycode == 0 || eventType != "xcb_generic_event_t")
         return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+    const uint8_t type = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
-    const auto* press = static_cast<const xcb_key_press_event_t*>(message);
-    const uint16_t held = press->state & 0xff & ~m_ignoredModifiers;
-    if (press->event != m_root || press->detail != m_keycode || held != m_modifiers)
+    const auto* key = static_cast<const xcb_key_press_event_t*>(message);
+    if (key->event != m_root || key->detail != m_keycode)
         return false;
-    if (onHotKey)
+    if (type == XCB_KEY_RELEASE) {
+        m_keyDown = false;
+        m_releasedAt = key->time;
+        return true;
+    }
+    const uint16_t held = key->state & 0xff & ~m_ignoredModifiers;
+    if (held != m_modifiers)
+        return false;
+    const bool repeat = std::exchange(m_keyDown, true) || key->time == m_releasedAt;
+    if (!repeat && onHotKey)
         onHotKey(m_identity);
     return true;
 }

@@ -38,6 +38,8 @@ private:
     std::vector<Grab> m_grabs;
     xcb_keycode_t m_keycode = 0;
     uint16_t m_modifiers = 0;
+    bool m_keyDown = false;
+    xcb_timestamp_t m_releasedAt = 0;
     uint16_t m_ignoredModifiers = XCB_MOD_MASK_LOCK;
     HotKeyIdentity m_identity;
 };
