@@ -1,0 +1,55 @@
+#include "Services/HotKey/GlobalHotKeyManager.h"
+
+#include "Platform/MainQueue.h"
+#include "Utilities/Log.h"
+
+std::shared_ptr<GlobalHotKeyManager> GlobalHotKeyManager::create(std::unique_ptr<HotKeyBackEnd> backEnd) {
+    std::shared_ptr<GlobalHotKeyManager> manager(new GlobalHotKeyManager(std::move(backEnd)));
+    manager->installHandler();
+    return manager;
+}
+
+GlobalHotKeyManager::GlobalHotKeyManager(std::unique_ptr<HotKeyBackEnd> backEnd)
+    : m_backEnd(std::move(backEnd)) {}
+
+GlobalHotKeyManager::~GlobalHotKeyManager() {
+    unregisterHotKey();
+    m_backEnd->onHotKey = nullptr;
+}
+
+void GlobalHotKeyManager::installHandler() {
+    m_backEnd->onHotKey = [weak = weak_from_this()](HotKeyIdentity pressed) {
+        if (const auto manager = weak.lock())
+            manager->handlePress(pressed);
+    };
+}
+
+// Presses are recognised by the signature alone; onPressed runs later, outside the event dispatch.
+void GlobalHotKeyManager::handlePress(HotKeyIdentity pressed) {
+    if (pressed.signature != identity.signature)
+        return;
+    MainQueue::post(weak_from_this(), [](GlobalHotKeyManager& manager) {
+        if (manager.onPressed)
+            manager.onPressed();
+    });
+}
+
+bool GlobalHotKeyManager::registerHotKey(const KeyCombo& combo) {
+    unregisterHotKey();
+    const int status = m_backEnd->registerHotKey(combo, identity);
+    if (status != 0) {
+        qCCritical(Log::app()).noquote()
+            << QStringLiteral("Kısayol kaydedilemedi: %1 (%2)").arg(combo.displayString()).arg(status);
+        return false;
+    }
+    m_registered = true;
+    qCInfo(Log::app()).noquote() << QStringLiteral("Kısayol aktif: %1").arg(combo.displayString());
+    return true;
+}
+
+void GlobalHotKeyManager::unregisterHotKey() {
+    if (!m_registered)
+        return;
+    m_backEnd->unregisterHotKey();
+    m_registered = false;
+}

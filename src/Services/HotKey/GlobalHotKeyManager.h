@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Services/HotKey/HotKeyBackEnd.h"
+
+#include <functional>
+#include <memory>
+
+// Owns the application's one system-wide hot key. `onPressed` runs on the main thread, on a later turn of
+// the main queue than the press that caused it.
+class GlobalHotKeyManager : public std::enable_shared_from_this<GlobalHotKeyManager> {
+public:
+    static constexpr HotKeyIdentity identity{0x5352564E, 1}; // 'SRVN', 1
+
+    // Takes the back end and starts listening to its presses.
+    static std::shared_ptr<GlobalHotKeyManager> create(std::unique_ptr<HotKeyBackEnd> backEnd);
+    ~GlobalHotKeyManager();
+    GlobalHotKeyManager(const GlobalHotKeyManager&) = delete;
+    GlobalHotKeyManager& operator=(const GlobalHotKeyManager&) = delete;
+
+    // Withdraws any earlier registration, then registers `combo`. False when the system refused it; no hot
+    // key is registered then.
+    bool registerHotKey(const KeyCombo& combo);
+    void unregisterHotKey();
+    bool isRegistered() const { return m_registered; }
+
+    std::function<void()> onPressed;
+
+private:
+    explicit GlobalHotKeyManager(std::unique_ptr<HotKeyBackEnd> backEnd);
+    void installHandler();
+    void handlePress(HotKeyIdentity pressed);
+
+    std::unique_ptr<HotKeyBackEnd> m_backEnd;
+    bool m_registered = false;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Services/HotKey/KeyCombo.h"
+
+#include <functional>
+
+// Who a registered hot key belongs to: a four-character signature and an id.
+struct HotKeyIdentity {
+    quint32 signature = 0;
+    quint32 id = 0;
+
+    bool operator==(const HotKeyIdentity&) const = default;
+};
+
+// The desktop's system-wide hot-key service (X11 key grabs, the GlobalShortcuts portal): one combination
+// registered at a time, presses reported with the identity it was registered under.
+class HotKeyBackEnd {
+public:
+    virtual ~HotKeyBackEnd() = default;
+
+    // 0 when the combination is now registered; otherwise the service's refusal code, and nothing of the
+    // attempt stays registered.
+    virtual int registerHotKey(const KeyCombo& combo, HotKeyIdentity identity) = 0;
+    // Withdraws the registration, if any.
+    virtual void unregisterHotKey() = 0;
+
+    // Set once by the manager. Called on the main thread, during event dispatch, for each press.
+    std::function<void(HotKeyIdentity)> onHotKey;
+};

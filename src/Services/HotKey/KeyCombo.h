@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Utilities/Error.h"
+
+#include <QByteArray>
+#include <QString>
+#include <Qt>
+#include <optional>
+
+// What a key press tells about the combination: the key's position code (see KeyPositions), the held
+// modifiers (Meta is the Super key, Alt is Option), and the characters the key types with no modifier.
+struct KeyPress {
+    quint32 keyCode = 0;
+    Qt::KeyboardModifiers modifiers;
+    std::optional<QString> characters;
+};
+
+// One keyboard shortcut: a key position, the held modifiers as a mask of the bits below, and the text that
+// shows the key ("⇧⌘2").
+struct KeyCombo {
+    static constexpr quint32 cmdKey = 0x100;
+    static constexpr quint32 shiftKey = 0x200;
+    static constexpr quint32 optionKey = 0x800;
+    static constexpr quint32 controlKey = 0x1000;
+
+    quint32 keyCode = 0;
+    quint32 carbonModifiers = 0;
+    QString keyLabel;
+
+    bool operator==(const KeyCombo&) const = default;
+
+    // The modifier symbols in the order ⌃⌥⇧⌘, then the label, without separators.
+    QString displayString() const;
+
+    // The combination a press makes, or nothing when the press is refused as a shortcut.
+    static std::optional<KeyCombo> fromKeyPress(const KeyPress& press);
+
+    // ⇧⌘2
+    static KeyCombo defaultToggle();
+
+    // Compact UTF-8 JSON with the members "keyCode", "carbonModifiers" and "keyLabel".
+    QByteArray toJson() const;
+    // Fails on anything but an object holding all three members with their types; other members are ignored.
+    static std::optional<KeyCombo> fromJson(const QByteArray& json, Error* error = nullptr);
+
+    static constexpr int errorInvalidJson = 1;
+};

@@ -1,0 +1,36 @@
+#include "Views/Preferences/PreferencesWindowController.h"
+
+#include "Views/Preferences/PreferencesView.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+const QString PreferencesWindowController::title = QStringLiteral("Sorvane Ayarları");
+
+PreferencesWindowController::PreferencesWindowController(std::shared_ptr<AppSettings> settings,
+                                                         std::shared_ptr<KeyCharacters> keyCharacters)
+    : m_settings(std::move(settings))
+    , m_keyCharacters(std::move(keyCharacters)) {}
+
+PreferencesWindowController::~PreferencesWindowController() = default;
+
+QWidget* PreferencesWindowController::window() const {
+    return m_window.get();
+}
+
+void PreferencesWindowController::show() {
+    if (!m_window)
+        createWindow();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void PreferencesWindowController::createWindow() {
+    m_window = std::make_unique<PreferencesView>(m_settings, m_keyCharacters);
+    m_window->setWindowTitle(title);
+    m_window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowCloseButtonHint);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+}

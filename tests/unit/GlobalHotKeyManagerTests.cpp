@@ -1,0 +1,116 @@
+#include "Services/HotKey/GlobalHotKeyManager.h"
+#include "support/EventLoop.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The desktop's hot-key service at the OS boundary: records calls, refuses what it is told to refuse.
+class FakeHotKeyBackEnd : public HotKeyBackEnd {
+public:
+    struct State {
+        std::vector<QString> calls;
+        std::optional<KeyCombo> registered;
+        std::optional<HotKeyIdentity> identity;
+        int refuseWith = 0;
+    };
+    explicit FakeHotKeyBackEnd(std::shared_ptr<State> state)
+        : m_state(std::move(state)) {}
+
+    int registerHotKey(const KeyCombo& combo, HotKeyIdentity identity) override {
+        m_state->calls.push_back(QStringLiteral("register ") + combo.displayString());
+        if (m_state->refuseWith != 0)
+            return m_state->refuseWith;
+        m_state->registered = combo;
+        m_state->identity = identity;
+        return 0;
+    }
+
+    void unregisterHotKey() override {
+        m_state->calls.push_back(QStringLiteral("unregister"));
+        m_state->registered.reset();
+    }
+
+    void press(HotKeyIdentity identity) { onHotKey(identity); }
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+class GlobalHotKeyManagerTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeHotKeyBackEnd::State> state = std::make_shared<FakeHotKeyBackEnd::State>();
+    FakeHotKeyBackEnd* backEnd = new FakeHotKeyBackEnd(state);
+    std::shared_ptr<GlobalHotKeyManager> manager =
+        GlobalHotKeyManager::create(std::unique_ptr<HotKeyBackEnd>(backEnd));
+    int presses = 0;
+    LogCapture log;
+
+    void SetUp() override {
+        manager->onPressed = [this] {
+            ++presses;
+        };
+    }
+};
+
+const KeyCombo optionK{40, KeyCombo::optionKey, QStringLiteral("K")};
+
+TEST_F(GlobalHotKeyManagerTest, RegisterLogsTheDisplayStringAndUsesTheSrvnIdentity) {
+    EXPECT_TRUE(manager->registerHotKey(KeyCombo::defaultToggle()));
+    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol aktif: ⇧⌘2")));
+    EXPECT_EQ(state->identity, (HotKeyIdentity{0x5352564E, 1}));
+    EXPECT_TRUE(manager->isRegistered());
+}
+
+TEST_F(GlobalHotKeyManagerTest, SecondRegistrationWithdrawsTheFirstBeforeTrying) {
+    manager->registerHotKey(KeyCombo::defaultToggle());
+    manager->registerHotKey(optionK);
+    EXPECT_EQ(state->calls, (std::vector<QString>{"register ⇧⌘2", "unregister", "register ⌥K"}));
+    EXPECT_EQ(state->registered, optionK);
+}
+
+TEST_F(GlobalHotKeyManagerTest, RefusalAfterASuccessLeavesNoHotKeyAndLogsTheCode) {
+    manager->registerHotKey(KeyCombo::defaultToggle());
+    state->refuseWith = 10;
+    EXPECT_FALSE(manager->registerHotKey(optionK));
+    EXPECT_FALSE(state->registered);
+    EXPECT_FALSE(manager->isRegistered());
+    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol kaydedilemedi: ⌥K (10)")));
+    manager->unregisterHotKey();
+    EXPECT_EQ(state->calls.back(), "register ⌥K"); // nothing left to withdraw
+}
+
+TEST_F(GlobalHotKeyManagerTest, UnregisterWithNothingRegisteredDoesNothing) {
+    manager->unregisterHotKey();
+    EXPECT_TRUE(state->calls.empty());
+}
+
+TEST_F(GlobalHotKeyManagerTest, PressRunsOnPressedOnceOnALaterTurnOfTheMainQueue) {
+    manager->registerHotKey(KeyCombo::defaultToggle());
+    backEnd->press({0x5352564E, 7}); // any id of ours
+    EXPECT_EQ(presses, 0);
+    EXPECT_TRUE(processEventsUntil([&] { return presses == 1; }));
+    processEventsFor(50);
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(GlobalHotKeyManagerTest, PressWithAnotherSignatureOrWithoutCallbackDoesNothing) {
+    manager->registerHotKey(KeyCombo::defaultToggle());
+    backEnd->press({0x41424344, 1});
+    manager->onPressed = nullptr;
+    backEnd->press(GlobalHotKeyManager::identity);
+    processEventsFor(50);
+    EXPECT_EQ(presses, 0);
+}
+
+TEST_F(GlobalHotKeyManagerTest, EndOfLifeWithdrawsTheRegistrationAndDropsPendingPresses) {
+    manager->registerHotKey(KeyCombo::defaultToggle());
+    backEnd->press(GlobalHotKeyManager::identity);
+    manager.reset();
+    EXPECT_EQ(state->calls.back(), "unregister");
+    processEventsFor(50);
+    EXPECT_EQ(presses, 0);
+}
+
+} // namespace
