@@ -9,7 +9,8 @@
 #   headless-wayland.sh run [OPTIONS] -- CMD      run CMD on a desktop of its own
 #
 # OPTIONS: --size WxH (default 1920x1080)   --kde (add GlobalShortcuts)   --no-portal (no portal at all)
-# `. DIR/env` gives a client WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, SWAYSOCK, HOME and the XDG folders.
+# `. DIR/env` gives a client WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, SWAYSOCK, HOME and the XDG folders;
+# SORVANE_WAYLAND_DESKTOP is DIR (its pids file names the processes, logs/ their output).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -145,6 +146,7 @@ export XDG_CACHE_HOME=$dir/cache
 export XDG_RUNTIME_DIR=$dir/runtime
 export XDG_SESSION_TYPE=wayland
 export XDG_CURRENT_DESKTOP=sway
+export SORVANE_WAYLAND_DESKTOP=$dir
 unset DISPLAY PIPEWIRE_REMOTE
 ENV
     # shellcheck disable=SC1091
@@ -194,7 +196,7 @@ start | stop)
     dir=${1:?DIR missing}; shift
     ;;
 run) dir=$(mktemp -d /tmp/sorvane-wayland.XXXXXX) ;;
-*) sed -n '2,13p' "$0" >&2; exit 2 ;;
+*) sed -n '2,14p' "$0" >&2; exit 2 ;;
 esac
 while [[ $# -gt 0 ]]; do
     case $1 in
