@@ -1,11 +1,13 @@
 // End to end on a headless Wayland desktop (sway, PipeWire, xdg-desktop-portal-wlr without a chooser).
 #include "Platform/Portal/PipeWireDisplayStream.h"
 #include "Platform/Portal/PortalScreenCast.h"
+#include "Platform/Portal/PortalScreenPermission.h"
 #include "Platform/Portal/RestoreTokenStore.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Services/ScreenCapture/CaptureConfiguration.h"
 #include "Services/ScreenCapture/FrameReducer.h"
 #include "WaylandDesktop.h"
+#include "support/EventLoop.h"
 #include "support/QrImages.h"
 
 #include <QDBusConnection>
@@ -114,6 +116,18 @@ TEST_F(PortalCaptureTest, EveryStartStoresItsRestoreTokenAndTheNextStartUsesIt) 
     const std::optional<QString> second = store->load();
     ASSERT_TRUE(second);
     EXPECT_TRUE(storedPortalTokens().contains(*second));
+}
+
+TEST_F(PortalCaptureTest, PermissionIsGrantedOnceTheDialogGaveAToken) {
+    const auto store = tokens();
+    PortalScreenPermission permission(store);
+    EXPECT_FALSE(permission.isGranted());
+    std::optional<bool> granted;
+    permission.request([&](bool answer) { granted = answer; });
+    ASSERT_TRUE(processEventsUntil([&] { return granted.has_value(); }, 60000));
+    EXPECT_TRUE(*granted);
+    EXPECT_TRUE(permission.isGranted());
+    EXPECT_TRUE(store->load());
 }
 
 // Run each in a desktop of its own: they stop a part of it.
