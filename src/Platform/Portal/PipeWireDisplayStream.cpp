@@ -1,0 +1,391 @@
+#include "Platform/Portal/PipeWireDisplayStream.h"
+
+#include "Utilities/Log.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <pipewire/pipewire.h>
+#include <spa/param/video/format-utils.h>
+
+namespace {
+
+constexpr auto streamingTimeout = std::chrono::seconds(20);
+
+void initializePipeWire() {
+    static std::once_flag once;
+    std::call_once(once, [] { pw_init(nullptr, nullptr); });
+}
+
+bool isRgbOrder(std::uint32_t format) {
+    return format == SPA_VIDEO_FORMAT_RGBx || format == SPA_VIDEO_FORMAT_RGBA;
+}
+
+timespec toTimespec(std::chrono::nanoseconds duration) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+    return {time_t(seconds.count()), long((duration - seconds).count())};
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+// What we consume: 32-bit pixels in blue-green-red or red-green-blue order, any size, at most `rate` a
+// second.
+const spa_pod* buildFormat(spa_pod_builder* builder, int rate) {
+    const spa_rectangle defaultSize = SPA_RECTANGLE(1920, 1080), minimumSize = SPA_RECTANGLE(1, 1),
+                        maximumSize = SPA_RECTANGLE(16384, 16384);
+    const spa_fraction noRate = SPA_FRACTION(0, 1), wantedRate = SPA_FRACTION(uint32_t(rate), 1),
+                       anyRate = SPA_FRACTION(1000, 1);
+    return static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
+        SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw),
+        SPA_FORMAT_VIDEO_format,
+        SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
+                               SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
+        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&defaultSize, &minimumSize, &maximumSize),
+        SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&noRate), SPA_FORMAT_VIDEO_maxFramerate,
+        SPA_POD_CHOICE_RANGE_Fraction(&wantedRate, &noRate, &anyRate)));
+}
+
+// Buffers we can read directly: plain memory or memory file descriptors (mapped by the stream).
+const spa_pod* buildBuffers(spa_pod_builder* builder) {
+    return static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+        SPA_POD_CHOICE_RANGE_Int(4, 2, 16), SPA_PARAM_BUFFERS_dataType,
+        SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
+}
+
+#pragma GCC diagnostic pop
+
+} // namespace
+
+struct PipeWireDisplayStream::Listener {
+    explicit Listener(PipeWireDisplayStream* owner)
+        : owner(owner) {
+        streamEvents.version = PW_VERSION_STREAM_EVENTS;
+        streamEvents.state_changed = [](void* data, pw_stream_state, pw_stream_state state,
+                                        const char* error) {
+            static_cast<Listener*>(data)->owner->handleStateChanged(state, error);
+        };
+        streamEvents.param_changed = [](void* data, uint32_t id, const spa_pod* param) {
+            if (id == SPA_PARAM_Format)
+                static_cast<Listener*>(data)->owner->handleFormat(param);
+        };
+        streamEvents.process = [](void* data) {
+            static_cast<Listener*>(data)->owner->handleProcess();
+        };
+        registryEvents.version = PW_VERSION_REGISTRY_EVENTS;
+        registryEvents.global_remove = [](void* data, uint32_t id) {
+            auto* listener = static_cast<Listener*>(data);
+            if (id == listener->nodeId)
+                listener->owner->end(QStringLiteral("Ekran paylaşımı sona erdi"));
+        };
+        coreEvents.version = PW_VERSION_CORE_EVENTS;
+        coreEvents.error = [](void* data, uint32_t id, int, int result, const char* message) {
+            if (id == PW_ID_CORE && result == -EPIPE)
+                static_cast<Listener*>(data)->owner->end(
+                    QStringLiteral("PipeWire bağlantısı koptu: %1").arg(QString::fromUtf8(message)));
+        };
+    }
+
+    PipeWireDisplayStream* owner;
+    std::uint32_t nodeId = 0;
+    pw_stream_events streamEvents{};
+    pw_core_events coreEvents{};
+    pw_registry_events registryEvents{};
+    spa_hook streamHook{};
+    spa_hook coreHook{};
+    spa_hook registryHook{};
+};
+
+PipeWireDisplayStream::PipeWireDisplayStream(std::shared_ptr<RestoreTokenStore> tokens, int portalTimeoutMs)
+    : m_tokens(std::move(tokens))
+    , m_portal(portalTimeoutMs) {
+    initializePipeWire();
+    m_portal.onClosed = [this] {
+        handlePortalClosed();
+    };
+}
+
+PipeWireDisplayStream::~PipeWireDisplayStream() {
+    stop();
+}
+
+void PipeWireDisplayStream::setParentWindow(const QString& identifier) {
+    m_parentWindow = identifier;
+}
+
+std::optional<Error> PipeWireDisplayStream::start(Callbacks callbacks, double minimumInterval) {
+    if (m_state == State::ended)
+        stop(); // the last stream ended by itself; begin afresh
+    if (m_state != State::idle)
+        return std::nullopt;
+    m_callbacks = std::move(callbacks);
+    m_minimumInterval = std::chrono::nanoseconds(std::llround(std::max(minimumInterval, 0.0) * 1e9));
+    {
+        const std::lock_guard lock(m_stateMutex);
+        m_state = State::connecting;
+        m_portalClosed = false;
+        m_endReason.clear();
+    }
+
+    const PortalScreenCast::Outcome outcome =
+        m_portal.open(m_tokens->load().value_or(QString()), m_parentWindow);
+    if (const auto* error = std::get_if<Error>(&outcome)) {
+        m_state = State::idle;
+        return *error;
+    }
+    const auto& stream = std::get<PortalScreenCast::Stream>(outcome);
+    if (!stream.restoreToken.isEmpty() && !m_tokens->save(stream.restoreToken))
+        qCCritical(Log::capture()).noquote()
+            << QStringLiteral("Ekran paylaşımı izni kaydedilemedi: %1").arg(m_tokens->filePath());
+
+    std::optional<Error> error = connect(stream);
+    if (!error)
+        error = waitUntilStreaming();
+    if (error)
+        stop();
+    return error;
+}
+
+void PipeWireDisplayStream::stop() {
+    if (m_state == State::idle)
+        return;
+    m_state = State::idle; // from here on no callback is made
+    m_portal.close();      // afterwards the portal reports nothing more
+    teardown();
+    m_callbacks = {};
+}
+
+std::optional<Error> PipeWireDisplayStream::connect(const PortalScreenCast::Stream& stream) {
+    const int fd = fcntl(stream.pipeWireRemote.fileDescriptor(), F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        return Error{EIO, QStringLiteral("PipeWire bağlantısı kopyalanamadı")};
+    m_listener = std::make_unique<Listener>(this);
+    {
+        const std::lock_guard lock(m_stateMutex);
+        m_loop = pw_thread_loop_new("sorvane-capture", nullptr);
+    }
+    m_context = pw_context_new(pw_thread_loop_get_loop(m_loop), nullptr, 0);
+    if (!m_context || pw_thread_loop_start(m_loop) < 0) {
+        ::close(fd);
+        return Error{EIO, QStringLiteral("PipeWire başlatılamadı")};
+    }
+
+    pw_thread_loop_lock(m_loop);
+    m_core = pw_context_connect_fd(m_context, fd, nullptr, 0); // takes the descriptor, also on failure
+    if (!m_core) {
+        pw_thread_loop_unlock(m_loop);
+        return Error{
+            errno,
+            QStringLiteral("PipeWire'a bağlanılamadı: %1").arg(QString::fromLocal8Bit(strerror(errno)))};
+    }
+    pw_core_add_listener(m_core, &m_listener->coreHook, &m_listener->coreEvents, m_listener.get());
+    // The portal's node disappears when the desktop stops sharing; the stream itself only pauses then.
+    m_listener->nodeId = stream.nodeId;
+    m_registry = pw_core_get_registry(m_core, PW_VERSION_REGISTRY, 0);
+    pw_registry_add_listener(m_registry, &m_listener->registryHook, &m_listener->registryEvents,
+                             m_listener.get());
+    m_stream = pw_stream_new(m_core, "Sorvane",
+                             pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                               PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+    pw_stream_add_listener(m_stream, &m_listener->streamHook, &m_listener->streamEvents, m_listener.get());
+    m_holdTimer = pw_loop_add_timer(
+        pw_thread_loop_get_loop(m_loop),
+        [](void* data, uint64_t) { static_cast<PipeWireDisplayStream*>(data)->handleHoldTimer(); }, this);
+
+    const double interval = std::chrono::duration<double>(m_minimumInterval).count();
+    const int rate = interval > 0 ? std::max(1, int(std::lround(1.0 / interval))) : 1000;
+    std::uint8_t buffer[1024];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
+    const spa_pod* params[] = {buildFormat(&builder, rate)};
+    const int result = pw_stream_connect(
+        m_stream, PW_DIRECTION_INPUT, stream.nodeId,
+        pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
+    pw_thread_loop_unlock(m_loop);
+    if (result < 0)
+        return Error{
+            -result,
+            QStringLiteral("PipeWire akışı bağlanamadı: %1").arg(QString::fromLocal8Bit(strerror(-result)))};
+    const std::lock_guard lock(m_stateMutex);
+    if (m_portalClosed)
+        return Error{EPIPE, QStringLiteral("Masaüstü ekran paylaşımını kapattı")};
+    return std::nullopt;
+}
+
+std::optional<Error> PipeWireDisplayStream::waitUntilStreaming() {
+    std::unique_lock lock(m_stateMutex);
+    if (!m_stateChanged.wait_for(lock, streamingTimeout, [this] { return m_state != State::connecting; }))
+        return Error{ETIMEDOUT, QStringLiteral("Ekran görüntüsü gelmedi: PipeWire akışı başlamadı")};
+    if (m_state == State::ended)
+        return Error{EPIPE, m_endReason};
+    return std::nullopt;
+}
+
+void PipeWireDisplayStream::teardown() {
+    if (m_loop)
+        pw_thread_loop_stop(m_loop); // joins the thread: no callback runs any more
+    if (m_stream)
+        pw_stream_destroy(m_stream);
+    if (m_registry)
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(m_registry));
+    if (m_holdTimer)
+        pw_loop_destroy_source(pw_thread_loop_get_loop(m_loop), m_holdTimer);
+    if (m_core)
+        pw_core_disconnect(m_core);
+    if (m_context)
+        pw_context_destroy(m_context);
+    {
+        const std::lock_guard lock(m_stateMutex);
+        if (m_loop)
+            pw_thread_loop_destroy(m_loop);
+        m_loop = nullptr;
+    }
+    m_stream = nullptr;
+    m_registry = nullptr;
+    m_holdTimer = nullptr;
+    m_core = nullptr;
+    m_context = nullptr;
+    m_listener.reset();
+    m_holding = false;
+    m_lastDelivery = {};
+}
+
+void PipeWireDisplayStream::handleStateChanged(int state, const char* error) {
+    switch (pw_stream_state(state)) {
+    case PW_STREAM_STATE_STREAMING: {
+        State expected = State::connecting;
+        if (m_state.compare_exchange_strong(expected, State::streaming)) {
+            const std::lock_guard lock(m_stateMutex);
+            m_stateChanged.notify_all();
+        }
+        break;
+    }
+    case PW_STREAM_STATE_ERROR:
+        end(QStringLiteral("PipeWire akış hatası: %1").arg(QString::fromUtf8(error ? error : "")));
+        break;
+    case PW_STREAM_STATE_UNCONNECTED:
+        end(QStringLiteral("PipeWire akışı kapandı"));
+        break;
+    default:
+        break;
+    }
+}
+
+void PipeWireDisplayStream::handleFormat(const spa_pod* format) {
+    spa_video_info_raw info{};
+    if (!format || spa_format_video_raw_parse(format, &info) < 0)
+        return;
+    m_format = info.format;
+    m_width = int(info.size.width);
+    m_height = int(info.size.height);
+    std::uint8_t buffer[256];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
+    const spa_pod* params[] = {buildBuffers(&builder)};
+    pw_stream_update_params(m_stream, params, 1);
+}
+
+void PipeWireDisplayStream::handleProcess() {
+    // Take the newest buffer and hand every buffer back, also while images are held back.
+    pw_buffer* newest = nullptr;
+    while (pw_buffer* next = pw_stream_dequeue_buffer(m_stream)) {
+        if (newest)
+            pw_stream_queue_buffer(m_stream, newest);
+        newest = next;
+    }
+    if (!newest)
+        return;
+    const spa_data& data = newest->buffer->datas[0];
+    const std::ptrdiff_t stride = data.chunk->stride > 0 ? data.chunk->stride : std::ptrdiff_t(m_width) * 4;
+    const std::size_t needed = std::size_t(data.chunk->offset) + std::size_t(stride) * std::size_t(m_height);
+    const bool usable = m_state == State::streaming && data.data && data.chunk->size > 0 && m_width > 0 &&
+                        m_height > 0 && stride >= std::ptrdiff_t(m_width) * 4 && needed <= data.maxsize &&
+                        !(data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED);
+    if (usable) {
+        const Frame frame = asBgra(static_cast<const std::uint8_t*>(data.data) + data.chunk->offset, stride);
+        if (std::chrono::steady_clock::now() - m_lastDelivery >= m_minimumInterval)
+            deliver(frame);
+        else
+            hold(frame);
+    }
+    pw_stream_queue_buffer(m_stream, newest);
+}
+
+void PipeWireDisplayStream::handleHoldTimer() {
+    if (!m_holding || m_state != State::streaming)
+        return;
+    deliver(Frame{m_held.data(), m_width, m_height, std::ptrdiff_t(m_width) * 4});
+}
+
+void PipeWireDisplayStream::deliver(const Frame& frame) {
+    m_lastDelivery = std::chrono::steady_clock::now();
+    m_holding = false;
+    if (m_callbacks.onImage)
+        m_callbacks.onImage(frame);
+}
+
+void PipeWireDisplayStream::hold(const Frame& frame) {
+    const std::size_t rowBytes = std::size_t(frame.width) * 4;
+    m_held.resize(rowBytes * std::size_t(frame.height));
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(m_held.data() + rowBytes * std::size_t(y), frame.row(y), rowBytes);
+    if (!m_holding) {
+        timespec delay = toTimespec(m_lastDelivery + m_minimumInterval - std::chrono::steady_clock::now());
+        timespec soon{0, 1};
+        pw_loop_update_timer(pw_thread_loop_get_loop(m_loop), m_holdTimer,
+                             delay.tv_sec > 0 || delay.tv_nsec > 0 ? &delay : &soon, nullptr, false);
+    }
+    m_holding = true;
+}
+
+Frame PipeWireDisplayStream::asBgra(const std::uint8_t* pixels, std::ptrdiff_t stride) {
+    if (!isRgbOrder(m_format))
+        return {pixels, m_width, m_height, stride};
+    const std::size_t rowBytes = std::size_t(m_width) * 4;
+    m_converted.resize(rowBytes * std::size_t(m_height));
+    for (int y = 0; y < m_height; ++y) {
+        const std::uint8_t* source = pixels + stride * y;
+        std::uint8_t* target = m_converted.data() + rowBytes * std::size_t(y);
+        for (std::size_t x = 0; x < rowBytes; x += 4) {
+            target[x] = source[x + 2];
+            target[x + 1] = source[x + 1];
+            target[x + 2] = source[x];
+            target[x + 3] = source[x + 3];
+        }
+    }
+    return {m_converted.data(), m_width, m_height, std::ptrdiff_t(rowBytes)};
+}
+
+void PipeWireDisplayStream::handlePortalClosed() {
+    // On the portal's thread: pass it to the PipeWire thread, which alone ends the stream.
+    const std::lock_guard lock(m_stateMutex);
+    m_portalClosed = true;
+    if (!m_loop)
+        return;
+    pw_loop_invoke(
+        pw_thread_loop_get_loop(m_loop),
+        [](spa_loop*, bool, uint32_t, const void*, size_t, void* data) {
+            static_cast<PipeWireDisplayStream*>(data)->end(
+                QStringLiteral("Masaüstü ekran paylaşımını kapattı"));
+            return 0;
+        },
+        0, nullptr, 0, false, this);
+}
+
+void PipeWireDisplayStream::end(const QString& reason) {
+    State previous = m_state;
+    {
+        const std::lock_guard lock(m_stateMutex);
+        previous = m_state;
+        if (previous != State::connecting && previous != State::streaming)
+            return;
+        m_state = State::ended;
+        m_endReason = reason;
+        m_stateChanged.notify_all();
+    }
+    if (previous == State::streaming && m_callbacks.onEnded)
+        m_callbacks.onEnded(reason);
+}

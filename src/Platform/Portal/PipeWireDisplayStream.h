@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Platform/Portal/PortalScreenCast.h"
+#include "Platform/Portal/RestoreTokenStore.h"
+#include "Services/ScreenCapture/DisplayStream.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct pw_thread_loop;
+struct pw_context;
+struct pw_core;
+struct pw_stream;
+struct pw_registry;
+struct spa_source;
+
+// The display of a Wayland session, through the desktop's ScreenCast portal and PipeWire. `start()` opens a
+// portal session (resumed with the stored restore token, so the dialog appears only the first time), stores
+// the new token, and consumes the portal's PipeWire stream on a PipeWire thread of its own, which is where
+// images are delivered. Frames come only when the screen changes. Some compositors ignore the frame-rate
+// limit: images closer together than `minimumInterval` are held back, and the latest held one is delivered
+// when the interval is over, so the last change on screen is never lost.
+class PipeWireDisplayStream : public DisplayStream {
+public:
+    explicit PipeWireDisplayStream(std::shared_ptr<RestoreTokenStore> tokens,
+                                   int portalTimeoutMs = PortalScreenCast::defaultTimeoutMs);
+    ~PipeWireDisplayStream() override;
+
+    // Never call stop() or destroy the stream from inside one of its callbacks.
+    std::optional<Error> start(Callbacks callbacks, double minimumInterval) override;
+    void stop() override;
+
+    // The window the portal's dialog belongs to ("x11:1e00007"); empty for none.
+    void setParentWindow(const QString& identifier);
+
+private:
+    enum class State { idle, connecting, streaming, ended };
+    struct Listener;
+
+    std::optional<Error> connect(const PortalScreenCast::Stream& stream);
+    void teardown();
+    std::optional<Error> waitUntilStreaming();
+
+    // On the PipeWire thread.
+    void handleStateChanged(int state, const char* error);
+    void handleFormat(const struct spa_pod* format);
+    void handleProcess();
+    void handleHoldTimer();
+    void deliver(const Frame& frame);
+    void hold(const Frame& frame);
+    Frame asBgra(const std::uint8_t* pixels, std::ptrdiff_t stride);
+    void end(const QString& reason);
+    void handlePortalClosed();
+
+    std::shared_ptr<RestoreTokenStore> m_tokens;
+    PortalScreenCast m_portal;
+    QString m_parentWindow;
+
+    Callbacks m_callbacks;
+    std::chrono::nanoseconds m_minimumInterval{};
+
+    pw_thread_loop* m_loop = nullptr;
+    pw_context* m_context = nullptr;
+    pw_core* m_core = nullptr;
+    pw_stream* m_stream = nullptr;
+    pw_registry* m_registry = nullptr;
+    spa_source* m_holdTimer = nullptr;
+    std::unique_ptr<Listener> m_listener;
+
+    std::mutex m_stateMutex; // guards m_endReason, m_portalClosed and the creation of m_loop
+    std::condition_variable m_stateChanged;
+    std::atomic<State> m_state = State::idle;
+    QString m_endReason;
+    bool m_portalClosed = false;
+
+    // The negotiated format, and the PipeWire thread's buffers.
+    std::uint32_t m_format = 0;
+    int m_width = 0;
+    int m_height = 0;
+    std::chrono::steady_clock::time_point m_lastDelivery{};
+    bool m_holding = false;
+    std::vector<std::uint8_t> m_held;
+    std::vector<std::uint8_t> m_converted;
+};

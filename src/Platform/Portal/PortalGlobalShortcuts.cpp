@@ -1,0 +1,251 @@
+#include "Platform/Portal/PortalGlobalShortcuts.h"
+
+#include "Platform/Portal/PortalRequest.h"
+#include "Utilities/Log.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QPointer>
+#include <QRandomGenerator>
+
+namespace {
+
+const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+constexpr int requestTimeoutMs = 120000; // the desktop may ask the user
+constexpr int probeTimeoutMs = 5000;
+
+// One entry of the portal's a(sa{sv}) shortcut lists.
+struct PortalShortcut {
+    QString id;
+    QVariantMap properties;
+};
+using PortalShortcutList = QList<PortalShortcut>;
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut) {
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut) {
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PortalShortcut)
+
+namespace {
+
+void registerTypes() {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<PortalShortcut>();
+        qDBusRegisterMetaType<PortalShortcutList>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+PortalShortcutList shortcutsFrom(const QVariant& value) {
+    return value.canConvert<QDBusArgument>() ? qdbus_cast<PortalShortcutList>(value.value<QDBusArgument>())
+                                             : value.value<PortalShortcutList>();
+}
+
+QString describe(const PortalShortcutList& shortcuts) {
+    QStringList parts;
+    for (const PortalShortcut& shortcut : shortcuts)
+        parts << QStringLiteral("%1 = %2").arg(
+            shortcut.id, shortcut.properties.value(QStringLiteral("trigger_description")).toString());
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, QObject* parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+    , m_portalWatcher(PortalRequest::service, m_bus,
+                      QDBusServiceWatcher::WatchForRegistration |
+                          QDBusServiceWatcher::WatchForUnregistration) {
+    registerTypes();
+    connect(&m_portalWatcher, &QDBusServiceWatcher::serviceRegistered, this,
+            &PortalGlobalShortcuts::handlePortalAppeared);
+    connect(&m_portalWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
+            &PortalGlobalShortcuts::handlePortalVanished);
+    m_bus.connect(PortalRequest::service, PortalRequest::objectPath, shortcutsInterface,
+                  QStringLiteral("Activated"), this, SLOT(handleActivated(QDBusMessage)));
+    m_bus.connect(PortalRequest::service, PortalRequest::objectPath, shortcutsInterface,
+                  QStringLiteral("ShortcutsChanged"), this, SLOT(handleShortcutsChanged(QDBusMessage)));
+}
+
+PortalGlobalShortcuts::~PortalGlobalShortcuts() {
+    closeSession();
+}
+
+bool PortalGlobalShortcuts::registerCombo(const QString& preferredTrigger) {
+    unregister();
+    m_wantedTrigger = preferredTrigger;
+    begin();
+    return m_status != Status::unavailable && m_status != Status::failed;
+}
+
+void PortalGlobalShortcuts::unregister() {
+    ++m_attempt;
+    m_wantedTrigger.clear();
+    closeSession();
+    if (m_status != Status::unregistered)
+        setStatus(Status::unregistered);
+}
+
+void PortalGlobalShortcuts::begin() {
+    const quint64 attempt = ++m_attempt;
+    QDBusMessage probe = QDBusMessage::createMethodCall(PortalRequest::service, PortalRequest::objectPath,
+                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                        QStringLiteral("Get"));
+    probe << shortcutsInterface << QStringLiteral("version");
+    const QDBusMessage version = m_bus.call(probe, QDBus::Block, probeTimeoutMs);
+    if (version.type() != QDBusMessage::ReplyMessage) {
+        setStatus(Status::unavailable,
+                  QStringLiteral("Masaüstü portalı genel kısayolları (GlobalShortcuts) sunmuyor: %1")
+                      .arg(version.errorMessage()));
+        return;
+    }
+    setStatus(Status::pending);
+
+    const PortalShortcut shortcut{shortcutId,
+                                  {{QStringLiteral("description"), shortcutDescription},
+                                   {QStringLiteral("preferred_trigger"), m_wantedTrigger}}};
+    // Plasma 5.27 binds only the shortcuts named when the session is created.
+    const QVariantMap options{
+        {QStringLiteral("session_handle_token"),
+         QStringLiteral("sorvane%1").arg(QRandomGenerator::global()->generate())},
+        {QStringLiteral("shortcuts"), QVariant::fromValue(PortalShortcutList{shortcut})}};
+    QPointer self(this);
+    PortalRequest::send(
+        m_bus, PortalRequest::methodCall(shortcutsInterface, QStringLiteral("CreateSession"), {}), options,
+        requestTimeoutMs, [self, attempt](const PortalRequest::Outcome& outcome) {
+            if (!self || attempt != self->m_attempt)
+                return;
+            if (const auto* error = std::get_if<Error>(&outcome))
+                return self->setStatus(Status::failed, error->localizedDescription);
+            self->m_session =
+                std::get<QVariantMap>(outcome).value(QStringLiteral("session_handle")).toString();
+            self->listOrBind(attempt);
+        });
+}
+
+// What the desktop already bound for the session (Plasma: from CreateSession); bind only what is missing.
+void PortalGlobalShortcuts::listOrBind(quint64 attempt) {
+    QPointer self(this);
+    PortalRequest::send(m_bus,
+                        PortalRequest::methodCall(shortcutsInterface, QStringLiteral("ListShortcuts"),
+                                                  {QVariant::fromValue(QDBusObjectPath(m_session))}),
+                        {}, requestTimeoutMs, [self, attempt](const PortalRequest::Outcome& outcome) {
+                            if (!self || attempt != self->m_attempt)
+                                return;
+                            if (const auto* error = std::get_if<Error>(&outcome))
+                                return self->setStatus(Status::failed, error->localizedDescription);
+                            self->acceptBinding(std::get<QVariantMap>(outcome), attempt, true);
+                        });
+}
+
+void PortalGlobalShortcuts::bind(quint64 attempt) {
+    const PortalShortcut shortcut{shortcutId,
+                                  {{QStringLiteral("description"), shortcutDescription},
+                                   {QStringLiteral("preferred_trigger"), m_wantedTrigger}}};
+    QPointer self(this);
+    PortalRequest::send(
+        m_bus,
+        PortalRequest::methodCall(shortcutsInterface, QStringLiteral("BindShortcuts"),
+                                  {QVariant::fromValue(QDBusObjectPath(m_session)),
+                                   QVariant::fromValue(PortalShortcutList{shortcut}), QString()}),
+        {}, requestTimeoutMs, [self, attempt](const PortalRequest::Outcome& outcome) {
+            if (!self || attempt != self->m_attempt)
+                return;
+            if (const auto* error = std::get_if<Error>(&outcome))
+                return self->setStatus(Status::failed, error->localizedDescription);
+            self->acceptBinding(std::get<QVariantMap>(outcome), attempt, false);
+        });
+}
+
+void PortalGlobalShortcuts::acceptBinding(const QVariantMap& results, quint64 attempt, bool bindIfMissing) {
+    const PortalShortcutList shortcuts = shortcutsFrom(results.value(QStringLiteral("shortcuts")));
+    for (const PortalShortcut& shortcut : shortcuts) {
+        if (shortcut.id != shortcutId)
+            continue;
+        m_boundTrigger = shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+        qCInfo(Log::app()).noquote()
+            << QStringLiteral("Masaüstü kısayolu bağladı: %1").arg(describe(shortcuts));
+        return setStatus(Status::active);
+    }
+    if (bindIfMissing)
+        return bind(attempt);
+    setStatus(Status::failed, QStringLiteral("Masaüstü kısayolu bağlamadı"));
+}
+
+void PortalGlobalShortcuts::handleActivated(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (m_status != Status::active || arguments.size() < 2 ||
+        arguments[0].value<QDBusObjectPath>().path() != m_session || arguments[1].toString() != shortcutId)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (onPressed)
+                onPressed();
+        },
+        Qt::QueuedConnection);
+}
+
+void PortalGlobalShortcuts::handleShortcutsChanged(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 2 || arguments[0].value<QDBusObjectPath>().path() != m_session)
+        return;
+    const PortalShortcutList shortcuts = shortcutsFrom(arguments[1]);
+    qCInfo(Log::app()).noquote()
+        << QStringLiteral("Masaüstü kısayolu değiştirdi: %1").arg(describe(shortcuts));
+    for (const PortalShortcut& shortcut : shortcuts) {
+        if (shortcut.id == shortcutId)
+            m_boundTrigger = shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+    }
+}
+
+void PortalGlobalShortcuts::handlePortalAppeared() {
+    if (!m_wantedTrigger.isEmpty() && m_status == Status::unavailable)
+        begin();
+}
+
+void PortalGlobalShortcuts::handlePortalVanished() {
+    if (m_wantedTrigger.isEmpty())
+        return;
+    ++m_attempt;
+    m_session.clear();
+    m_boundTrigger.clear();
+    setStatus(Status::unavailable, QStringLiteral("Masaüstü portalı kapandı"));
+}
+
+void PortalGlobalShortcuts::setStatus(Status status, const QString& errorText) {
+    m_status = status;
+    m_errorText = errorText;
+    if (status == Status::unavailable || status == Status::failed)
+        qCCritical(Log::app()).noquote() << QStringLiteral("Genel kısayol bağlanamadı: %1").arg(errorText);
+    if (onStatusChanged)
+        onStatusChanged();
+}
+
+void PortalGlobalShortcuts::closeSession() {
+    if (m_session.isEmpty())
+        return;
+    m_bus.call(QDBusMessage::createMethodCall(PortalRequest::service, m_session,
+                                              QStringLiteral("org.freedesktop.portal.Session"),
+                                              QStringLiteral("Close")),
+               QDBus::NoBlock);
+    m_session.clear();
+    m_boundTrigger.clear();
+}
