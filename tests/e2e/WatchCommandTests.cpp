@@ -224,9 +224,14 @@ TEST_F(X11DisplayStreamTest, StreamsTheMonitorAndRemovesItsSegment) {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     EXPECT_EQ(stream.displaySize(), screen);
     probeAt = window->geometry().center();
-    EXPECT_TRUE(waitFor([&] { return images >= 3 && probe == qRgb(10, 200, 30); }))
+    EXPECT_TRUE(waitFor([&] { return images >= 1 && probe == qRgb(10, 200, 30); }))
         << images << " " << std::hex << probe;
     EXPECT_EQ(imageSize, screen);
+
+    // Something drawn elsewhere on the screen brings a new picture.
+    const int seen = images;
+    const auto other = showWindow(QPixmap::fromImage(composeFrame({100, 100}, {}, Qt::blue)), {700, 500});
+    EXPECT_TRUE(waitFor([&] { return images > seen; }));
 
     const QStringList segments = attachedSegments(QStringLiteral("self"));
     ASSERT_EQ(segments.size(), 1);

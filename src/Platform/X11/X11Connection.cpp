@@ -2,17 +2,19 @@
 
 #include <QtGlobal>
 
-std::unique_ptr<X11Connection> X11Connection::open(const QString& display, Error* error)
-{
+std::unique_ptr<X11Connection> X11Connection::open(const QString& display, Error* error) {
     const QString name = display.isEmpty() ? qEnvironmentVariable("DISPLAY") : display;
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(name.isEmpty() ? nullptr : name.toLocal8Bit().constData(), &screenNumber);
+    xcb_connection_t* connection =
+        xcb_connect(name.isEmpty() ? nullptr : name.toLocal8Bit().constData(), &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         if (error) {
-            *error = Error{errorCannotConnect,
-                           name.isEmpty() ? QStringLiteral("The X server cannot be reached: no display is set (DISPLAY is empty)")
-                                          : QStringLiteral("The X server of display %1 cannot be reached").arg(name)};
+            *error = Error{
+                errorCannotConnect,
+                name.isEmpty()
+                    ? QStringLiteral("The X server cannot be reached: no display is set (DISPLAY is empty)")
+                    : QStringLiteral("The X server of display %1 cannot be reached").arg(name)};
         }
         return nullptr;
     }
@@ -25,11 +27,8 @@ std::unique_ptr<X11Connection> X11Connection::open(const QString& display, Error
 X11Connection::X11Connection(xcb_connection_t* connection, xcb_screen_t* screen, QString displayName)
     : m_connection(connection)
     , m_screen(screen)
-    , m_displayName(std::move(displayName))
-{
-}
+    , m_displayName(std::move(displayName)) {}
 
-X11Connection::~X11Connection()
-{
+X11Connection::~X11Connection() {
     xcb_disconnect(m_connection);
 }

@@ -60,11 +60,12 @@ void X11DisplayStream::run(const Callbacks& callbacks, double minimumInterval, F
     std::optional<Frame> image = firstImage;
     Error error;
     while (image) {
-        if (callbacks.onImage)
+        if (callbacks.onImage && !image->isEmpty())
             callbacks.onImage(*image);
         if (!waitUntilNextGrab(next, minimumInterval))
             return;
-        image = m_grabber->grab(&error);
+        image = m_grabber->hasChangedSinceLastGrab() ? m_grabber->grab(&error)
+                                                     : Frame{}; // still: nothing to read
     }
     std::lock_guard lock(m_lock);
     if (!m_stopping && callbacks.onEnded)

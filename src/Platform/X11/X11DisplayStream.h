@@ -11,7 +11,8 @@
 class X11ScreenGrabber;
 
 // The X11 display stream: a thread of its own grabs the first monitor once per interval (the first grab
-// happens in start(), so a screen that cannot be read fails the start) and hands each picture over.
+// happens in start(), so a screen that cannot be read fails the start) and hands each picture over; while
+// the server reports that nothing was drawn, it reads nothing.
 // The connection breaking ends the stream with the reason.
 class X11DisplayStream : public DisplayStream {
 public:

@@ -92,6 +92,7 @@ std::unique_ptr<X11ScreenGrabber> X11ScreenGrabber::open(const QString& display,
     }
     std::unique_ptr<X11ScreenGrabber> grabber(new X11ScreenGrabber(std::move(connection), area));
     grabber->attachSharedSegment();
+    grabber->watchDamage();
     return grabber;
 }
 
@@ -129,7 +130,36 @@ void X11ScreenGrabber::attachSharedSegment() {
     m_shm = {segment, address};
 }
 
+void X11ScreenGrabber::watchDamage() {
+    xcb_connection_t* c = m_connection->get();
+    if (!hasExtension(c, &xcb_damage_id))
+        return;
+    const auto version = reply(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    if (!version)
+        return;
+    m_damage = xcb_generate_id(c);
+    m_damageNotify = xcb_get_extension_data(c, &xcb_damage_id)->first_event + XCB_DAMAGE_NOTIFY;
+    xcb_damage_create(c, m_damage, m_connection->root(), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    xcb_flush(c);
+}
+
+bool X11ScreenGrabber::hasChangedSinceLastGrab() {
+    if (!m_damage)
+        return true;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection->get())) {
+        if ((event->response_type & 0x7f) == m_damageNotify)
+            m_damaged = true;
+        std::free(event);
+    }
+    return m_damaged || !m_connection->isUsable(); // a broken connection shows at the next grab
+}
+
 std::optional<Frame> X11ScreenGrabber::grab(Error* error) {
+    if (m_damage) {
+        // Whatever is drawn from here on raises a new notification for the next round.
+        xcb_damage_subtract(m_connection->get(), m_damage, XCB_NONE, XCB_NONE);
+        m_damaged = false;
+    }
     return usesSharedMemory() ? grabShared(error) : grabOverConnection(error);
 }
 
@@ -182,8 +212,10 @@ std::optional<Error> X11ScreenGrabber::close() {
     if (!m_connection)
         return std::nullopt;
     std::optional<Error> error;
+    xcb_connection_t* c = m_connection->get();
+    if (m_damage)
+        xcb_damage_destroy(c, std::exchange(m_damage, 0));
     if (usesSharedMemory()) {
-        xcb_connection_t* c = m_connection->get();
         std::free(xcb_request_check(c, xcb_shm_detach_checked(c, m_shm.id)));
         shmdt(m_shm.address);
         m_shm = {};
