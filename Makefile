@@ -31,6 +31,7 @@ test-asan: test-deps
 bench: test-deps build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench
 	$(BUILD_DIR)/bench/sorvane-bench
+	bash bench/capture-bench.sh $(BUILD_DIR)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

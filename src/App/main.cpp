@@ -1,4 +1,5 @@
 #include "App/ScanCommand.h"
+#include "App/WatchCommand.h"
 #include "Utilities/Log.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ const QString usage =
                    "Commands:\n"
                    "  (none)                               start the application\n"
                    "  scan [--json] [--full-resolution] FILE...  print the QR codes found in image files\n"
+                   "  watch [--json]                       print the QR codes that appear on the screen\n"
                    "  --help                               show this help\n"
                    "  --version                            show the version\n");
 
@@ -39,6 +41,8 @@ int runCommandLine(int argc, char** argv, const QString& command, const QStringL
     if (command == QLatin1String("scan")) {
         return ScanCommand::run(rest);
     }
+    if (command == QLatin1String("watch"))
+        return WatchCommand::run(rest);
     err << "sorvane: unknown command " << command << "\n" << usage;
     return 2;
 }

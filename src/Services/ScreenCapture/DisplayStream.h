@@ -3,6 +3,7 @@
 #include "Services/ScreenCapture/Frame.h"
 #include "Utilities/Error.h"
 
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -28,4 +29,14 @@ public:
     virtual std::optional<Error> start(Callbacks callbacks, double minimumInterval) = 0;
     // Ends streaming; when it returns no callback runs any more. Harmless when not streaming.
     virtual void stop() = 0;
+
+    // Like stop(), and tells what went wrong while tearing the stream down, if anything (it has ended all
+    // the same). Back ends that can notice such failures override it.
+    virtual std::optional<Error> stopReportingError() {
+        stop();
+        return std::nullopt;
+    }
+
+    // The display's size in pixels (the size of the images it hands over), known once start() succeeded.
+    virtual QSize displaySize() const { return {}; }
 };

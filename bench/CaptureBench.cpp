@@ -1,0 +1,44 @@
+#include "Platform/X11/X11ScreenGrabber.h"
+#include "Services/ScreenCapture/CaptureConfiguration.h"
+#include "Services/ScreenCapture/FrameHash.h"
+#include "Services/ScreenCapture/FrameReducer.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// One frame as the capture manager makes it: grab the monitor of DISPLAY, reduce it to the configured
+// size, fingerprint it for the idle test. bench/capture-bench.sh runs it on desktops of several sizes.
+void captureReduceAndIdleTest(benchmark::State& state) {
+    Error error;
+    const auto grabber = X11ScreenGrabber::open({}, &error);
+    if (!grabber) {
+        state.SkipWithError(error.localizedDescription.toUtf8().constData());
+        return;
+    }
+    const CaptureConfiguration configuration = CaptureConfiguration::standard();
+    const auto size = configuration.scaledSize(grabber->area().width(), grabber->area().height());
+    FrameReducer reducer;
+    for (auto _ : state) {
+        const std::optional<Frame> image = grabber->grab(&error);
+        benchmark::DoNotOptimize(frameHash(reducer.reduce(*image, int(size.width), int(size.height))));
+    }
+    state.SetLabel(
+        QStringLiteral("%1x%2 -> %3x%4%5")
+            .arg(grabber->area().width())
+            .arg(grabber->area().height())
+            .arg(size.width)
+            .arg(size.height)
+            .arg(grabber->usesSharedMemory() ? QStringLiteral(", MIT-SHM") : QStringLiteral(", no SHM"))
+            .toStdString());
+}
+BENCHMARK(captureReduceAndIdleTest)->Unit(benchmark::kMillisecond);
+
+void idleTestOf1080p(benchmark::State& state) {
+    std::vector<std::uint8_t> pixels(1920 * 1080 * 4, 0x7f);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(frameHash(Frame{pixels.data(), 1920, 1080, 1920 * 4}));
+}
+BENCHMARK(idleTestOf1080p)->Unit(benchmark::kMillisecond);
+
+} // namespace

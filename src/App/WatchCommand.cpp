@@ -1,0 +1,147 @@
+#include "App/WatchCommand.h"
+
+#include "App/CodeLineFormatter.h"
+#include "Coordinators/DetectionCoordinator.h"
+#include "Platform/MainQueue.h"
+#include "Platform/SerialQueue.h"
+#include "Platform/X11/X11DisplayStream.h"
+#include "Services/Dedup/CooldownTracker.h"
+#include "Services/Detection/QRDetectionService.h"
+#include "Services/ScreenCapture/ScreenCaptureManager.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace WatchCommand {
+namespace {
+
+constexpr int usageError = 2;
+constexpr double cooldownSeconds = 10.0;
+
+const QString usage = QStringLiteral("Usage: sorvane watch [--json]\n"
+                                     "Watches the screen and prints every new QR code, one line per code,\n"
+                                     "until interrupted (SIGINT or SIGTERM).\n"
+                                     "  --json  one JSON object per code\n");
+
+int signalPipe[2] = {-1, -1};
+
+void forwardSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
+}
+
+// Passes start and stop through to the capture and keeps the error of a failed start, which the command
+// prints (the coordinator only logs it).
+class StartErrorKeeper : public FrameProducing {
+public:
+    explicit StartErrorKeeper(std::shared_ptr<FrameProducing> capture)
+        : m_capture(std::move(capture)) {
+        m_capture->onFrame = [this](const Frame& frame) {
+            if (onFrame)
+                onFrame(frame);
+        };
+    }
+
+    std::optional<Error> start() override {
+        const std::optional<Error> error = m_capture->start();
+        std::lock_guard lock(m_lock);
+        m_lastError = error;
+        return error;
+    }
+
+    void stop() override { m_capture->stop(); }
+
+    std::optional<Error> lastStartError() const {
+        std::lock_guard lock(m_lock);
+        return m_lastError;
+    }
+
+private:
+    const std::shared_ptr<FrameProducing> m_capture;
+    mutable std::mutex m_lock;
+    std::optional<Error> m_lastError;
+};
+
+// SIGINT and SIGTERM become `handler` calls on the main thread.
+std::unique_ptr<QSocketNotifier> onTerminationSignals(std::function<void()> handler) {
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [handler = std::move(handler)] {
+        char bytes[16];
+        while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        handler();
+    });
+    struct sigaction action = {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    return notifier;
+}
+
+} // namespace
+
+int run(const QStringList& arguments) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QCommandLineParser parser;
+    const QCommandLineOption jsonOption(QStringLiteral("json"));
+    parser.addOption(jsonOption);
+    if (!parser.parse(QStringList{QStringLiteral("sorvane watch")} + arguments) ||
+        !parser.positionalArguments().isEmpty()) {
+        err << "sorvane watch: "
+            << (parser.errorText().isEmpty() ? QStringLiteral("unexpected argument") : parser.errorText())
+            << "\n"
+            << usage;
+        return usageError;
+    }
+    const bool json = parser.isSet(jsonOption);
+
+    auto capture = std::make_shared<ScreenCaptureManager>(
+        CaptureConfiguration::standard(), [] { return std::make_unique<X11DisplayStream>(); });
+    auto source = std::make_shared<StartErrorKeeper>(capture);
+    auto tasks = std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.coordinator.tasks"));
+    auto coordinator =
+        DetectionCoordinator::create(source, std::make_shared<QRDetectionService>(),
+                                     std::make_shared<CooldownTracker>(cooldownSeconds), tasks);
+
+    coordinator->onNewCode = [&out, json](const DetectedCode& code) {
+        out << (json ? CodeLineFormatter::json(code) : CodeLineFormatter::plain(code)) << "\n";
+        out.flush();
+    };
+    bool stopRequested = false;
+    coordinator->onStateChange = [&](WatchState state) {
+        if (state == WatchState::stopped)
+            QCoreApplication::exit(0);
+        else if (stopRequested)
+            coordinator->stop();
+    };
+    const auto signalNotifier = onTerminationSignals([&] {
+        stopRequested = true;
+        coordinator->stop(); // ignored while the start is still in flight: the state change above stops then
+    });
+
+    coordinator->start();
+    // Runs after the start task; its post reaches the main thread after the start's state change.
+    tasks->submit([&] {
+        MainQueue::post([&] {
+            if (coordinator->state() == WatchState::watching)
+                return;
+            const std::optional<Error> error = source->lastStartError();
+            err << "sorvane watch: "
+                << (error ? error->localizedDescription : QStringLiteral("watching did not start")) << "\n";
+            err.flush();
+            QCoreApplication::exit(1);
+        });
+    });
+    return QCoreApplication::exec();
+}
+
+} // namespace WatchCommand

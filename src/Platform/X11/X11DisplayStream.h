@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Services/ScreenCapture/DisplayStream.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class X11ScreenGrabber;
+
+// The X11 display stream: a thread of its own grabs the first monitor once per interval (the first grab
+// happens in start(), so a screen that cannot be read fails the start) and hands each picture over; while
+// the server reports that nothing was drawn, it reads nothing.
+// The connection breaking ends the stream with the reason.
+class X11DisplayStream : public DisplayStream {
+public:
+    explicit X11DisplayStream(QString display = {}); // DISPLAY when empty
+    ~X11DisplayStream() override;
+
+    std::optional<Error> start(Callbacks callbacks, double minimumInterval) override;
+    void stop() override;
+    std::optional<Error> stopReportingError() override;
+    QSize displaySize() const override;
+
+private:
+    void run(const Callbacks& callbacks, double minimumInterval, Frame firstImage);
+    bool waitUntilNextGrab(std::chrono::steady_clock::time_point& next, double minimumInterval);
+
+    const QString m_display;
+    std::unique_ptr<X11ScreenGrabber> m_grabber; // while streaming; used only by the thread meanwhile
+    QSize m_size;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_wakeUp;
+    bool m_stopping = false; // under m_lock
+};

@@ -1,0 +1,228 @@
+#include "Platform/X11/X11ScreenGrabber.h"
+
+#include "Services/ScreenCapture/ScreenCaptureManager.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/randr.h>
+
+namespace {
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T> Reply<T> reply(T* pointer) {
+    return Reply<T>(pointer, &std::free);
+}
+
+QRect rootArea(const xcb_screen_t* screen) {
+    return {0, 0, screen->width_in_pixels, screen->height_in_pixels};
+}
+
+bool hasExtension(xcb_connection_t* connection, xcb_extension_t* extension) {
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, extension);
+    return data && data->present;
+}
+
+// The first monitor RandR (1.5 or later) lists, within the root window; the whole root when there is none.
+QRect firstMonitor(const X11Connection& x) {
+    const QRect root = rootArea(x.screen());
+    if (!hasExtension(x.get(), &xcb_randr_id))
+        return root;
+    const auto version =
+        reply(xcb_randr_query_version_reply(x.get(), xcb_randr_query_version(x.get(), 1, 5), nullptr));
+    if (!version || (version->major_version == 1 && version->minor_version < 5))
+        return root;
+    const auto monitors =
+        reply(xcb_randr_get_monitors_reply(x.get(), xcb_randr_get_monitors(x.get(), x.root(), 1), nullptr));
+    if (!monitors)
+        return root;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
+         xcb_randr_monitor_info_next(&it)) {
+        const QRect monitor = QRect(it.data->x, it.data->y, it.data->width, it.data->height) & root;
+        if (!monitor.isEmpty())
+            return monitor;
+    }
+    return root;
+}
+
+// Grabs give 32-bit little-endian pixels with red, green and blue in the usual places (BGRX in memory).
+bool hasBgrxPixels(const X11Connection& x) {
+    const xcb_setup_t* setup = xcb_get_setup(x.get());
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return false;
+    bool thirtyTwoBits = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
+        if (it.data->depth == x.screen()->root_depth)
+            thirtyTwoBits = it.data->bits_per_pixel == 32;
+    }
+    for (auto depths = xcb_screen_allowed_depths_iterator(x.screen()); depths.rem > 0;
+         xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
+             xcb_visualtype_next(&visuals)) {
+            if (visuals.data->visual_id == x.screen()->root_visual)
+                return thirtyTwoBits && visuals.data->red_mask == 0xff0000 &&
+                       visuals.data->green_mask == 0xff00 && visuals.data->blue_mask == 0xff;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<X11ScreenGrabber> X11ScreenGrabber::open(const QString& display, Error* error) {
+    std::unique_ptr<X11Connection> connection = X11Connection::open(display, error);
+    if (!connection)
+        return nullptr;
+    if (!connection->screen()) {
+        *error = ScreenCaptureManager::makeError(ScreenCaptureManager::CaptureError::noDisplay);
+        return nullptr;
+    }
+    if (!hasBgrxPixels(*connection)) {
+        *error = Error{
+            errorUnsupportedFormat,
+            QStringLiteral("The screen of display %1 has a pixel format that cannot be captured (depth %2)")
+                .arg(connection->displayName())
+                .arg(connection->screen()->root_depth)};
+        return nullptr;
+    }
+    const QRect area = firstMonitor(*connection);
+    if (area.isEmpty()) {
+        *error = ScreenCaptureManager::makeError(ScreenCaptureManager::CaptureError::noDisplay);
+        return nullptr;
+    }
+    std::unique_ptr<X11ScreenGrabber> grabber(new X11ScreenGrabber(std::move(connection), area));
+    grabber->attachSharedSegment();
+    grabber->watchDamage();
+    return grabber;
+}
+
+X11ScreenGrabber::X11ScreenGrabber(std::unique_ptr<X11Connection> connection, QRect area)
+    : m_connection(std::move(connection))
+    , m_area(area) {}
+
+X11ScreenGrabber::~X11ScreenGrabber() {
+    close();
+}
+
+// Leaves m_shm empty (grabs go over the connection) when the server or the system offers no segment.
+void X11ScreenGrabber::attachSharedSegment() {
+    xcb_connection_t* c = m_connection->get();
+    if (!hasExtension(c, &xcb_shm_id))
+        return;
+    const int id =
+        shmget(IPC_PRIVATE, std::size_t(m_area.width()) * std::size_t(m_area.height()) * 4, IPC_CREAT | 0600);
+    if (id < 0)
+        return;
+    void* address = shmat(id, nullptr, 0);
+    xcb_generic_error_t* attachError = nullptr;
+    const xcb_shm_seg_t segment = xcb_generate_id(c);
+    if (address != reinterpret_cast<void*>(-1))
+        attachError = xcb_request_check(c, xcb_shm_attach_checked(c, segment, std::uint32_t(id), 0));
+    // Both sides have attached (or failed): from now on the segment disappears with its last user.
+    shmctl(id, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1))
+        return;
+    if (attachError || !m_connection->isUsable()) {
+        std::free(attachError);
+        shmdt(address);
+        return;
+    }
+    m_shm = {segment, address};
+}
+
+void X11ScreenGrabber::watchDamage() {
+    xcb_connection_t* c = m_connection->get();
+    if (!hasExtension(c, &xcb_damage_id))
+        return;
+    const auto version = reply(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    if (!version)
+        return;
+    m_damage = xcb_generate_id(c);
+    m_damageNotify = xcb_get_extension_data(c, &xcb_damage_id)->first_event + XCB_DAMAGE_NOTIFY;
+    xcb_damage_create(c, m_damage, m_connection->root(), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    xcb_flush(c);
+}
+
+bool X11ScreenGrabber::hasChangedSinceLastGrab() {
+    if (!m_damage)
+        return true;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection->get())) {
+        if ((event->response_type & 0x7f) == m_damageNotify)
+            m_damaged = true;
+        std::free(event);
+    }
+    return m_damaged || !m_connection->isUsable(); // a broken connection shows at the next grab
+}
+
+std::optional<Frame> X11ScreenGrabber::grab(Error* error) {
+    if (m_damage) {
+        // Whatever is drawn from here on raises a new notification for the next round.
+        xcb_damage_subtract(m_connection->get(), m_damage, XCB_NONE, XCB_NONE);
+        m_damaged = false;
+    }
+    return usesSharedMemory() ? grabShared(error) : grabOverConnection(error);
+}
+
+std::optional<Frame> X11ScreenGrabber::grabShared(Error* error) {
+    xcb_connection_t* c = m_connection->get();
+    xcb_generic_error_t* xError = nullptr;
+    const auto image = reply(xcb_shm_get_image_reply(
+        c,
+        xcb_shm_get_image(c, m_connection->root(), std::int16_t(m_area.x()), std::int16_t(m_area.y()),
+                          std::uint16_t(m_area.width()), std::uint16_t(m_area.height()), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, m_shm.id, 0),
+        &xError));
+    if (!image) {
+        *error = failure(xError);
+        return std::nullopt;
+    }
+    return Frame{static_cast<const std::uint8_t*>(m_shm.address), m_area.width(), m_area.height(),
+                 std::ptrdiff_t(m_area.width()) * 4};
+}
+
+std::optional<Frame> X11ScreenGrabber::grabOverConnection(Error* error) {
+    xcb_connection_t* c = m_connection->get();
+    xcb_generic_error_t* xError = nullptr;
+    xcb_get_image_reply_t* image =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_connection->root(),
+                                          std::int16_t(m_area.x()), std::int16_t(m_area.y()),
+                                          std::uint16_t(m_area.width()), std::uint16_t(m_area.height()), ~0u),
+                            &xError);
+    m_lastReply.reset(image);
+    const std::ptrdiff_t bytesPerRow = std::ptrdiff_t(m_area.width()) * 4;
+    if (!image || xcb_get_image_data_length(image) < bytesPerRow * m_area.height()) {
+        *error = failure(xError);
+        return std::nullopt;
+    }
+    return Frame{xcb_get_image_data(image), m_area.width(), m_area.height(), bytesPerRow};
+}
+
+Error X11ScreenGrabber::failure(xcb_generic_error_t* xError) const {
+    const auto owned = reply(xError);
+    if (!m_connection->isUsable())
+        return {errorConnectionBroken, QStringLiteral("The connection to the X server of display %1 broke")
+                                           .arg(m_connection->displayName())};
+    return {errorGrabFailed, QStringLiteral("Reading the screen of display %1 failed (X error %2)")
+                                 .arg(m_connection->displayName())
+                                 .arg(xError ? int(xError->error_code) : 0)};
+}
+
+std::optional<Error> X11ScreenGrabber::close() {
+    if (!m_connection)
+        return std::nullopt;
+    std::optional<Error> error;
+    xcb_connection_t* c = m_connection->get();
+    if (m_damage)
+        xcb_damage_destroy(c, std::exchange(m_damage, 0));
+    if (usesSharedMemory()) {
+        std::free(xcb_request_check(c, xcb_shm_detach_checked(c, m_shm.id)));
+        shmdt(m_shm.address);
+        m_shm = {};
+    }
+    if (!m_connection->isUsable())
+        error = failure(nullptr);
+    m_lastReply.reset();
+    m_connection.reset();
+    return error;
+}

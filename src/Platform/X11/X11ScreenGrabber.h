@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Platform/X11/X11Connection.h"
+#include "Services/ScreenCapture/Frame.h"
+#include "Utilities/Error.h"
+
+#include <QRect>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <xcb/damage.h>
+#include <xcb/shm.h>
+
+// Reads the picture of one monitor of an X server: the first monitor that RandR lists, or the whole root
+// window of the screen when RandR lists none. Uses one MIT-SHM segment, reused for every grab and removed
+// from the system as soon as both sides have attached it (so none is left behind, even after a crash);
+// without MIT-SHM it asks for the image over the connection. The cursor is never part of the picture.
+// Where the server has the DAMAGE extension it tells whether anything was drawn since the last grab, so a
+// still screen need not be read at all.
+class X11ScreenGrabber {
+public:
+    // Connects to `display` (DISPLAY when empty); on failure `error` says why and names the display.
+    static std::unique_ptr<X11ScreenGrabber> open(const QString& display, Error* error);
+    ~X11ScreenGrabber();
+    X11ScreenGrabber(const X11ScreenGrabber&) = delete;
+    X11ScreenGrabber& operator=(const X11ScreenGrabber&) = delete;
+
+    // The current picture, BGRX, viewing a buffer of the grabber that stays valid until the next grab.
+    std::optional<Frame> grab(Error* error);
+    // False only when DAMAGE reports that nothing was drawn since the last grab (or the grabber's start).
+    bool hasChangedSinceLastGrab();
+    // Detaches the shared segment and disconnects; tells what went wrong on the way, if anything.
+    std::optional<Error> close();
+
+    QRect area() const { return m_area; }
+    bool usesSharedMemory() const { return m_shm.address != nullptr; }
+    const X11Connection& connection() const { return *m_connection; }
+
+    static constexpr int errorConnectionBroken = 2;
+    static constexpr int errorGrabFailed = 3;
+    static constexpr int errorUnsupportedFormat = 4;
+
+private:
+    struct SharedSegment {
+        xcb_shm_seg_t id = 0;
+        void* address = nullptr;
+    };
+
+    X11ScreenGrabber(std::unique_ptr<X11Connection> connection, QRect area);
+    void attachSharedSegment();
+    void watchDamage();
+    std::optional<Frame> grabShared(Error* error);
+    std::optional<Frame> grabOverConnection(Error* error);
+    Error failure(xcb_generic_error_t* xError) const;
+
+    std::unique_ptr<X11Connection> m_connection;
+    QRect m_area;
+    SharedSegment m_shm;
+    std::uint32_t m_damage = 0;      // XCB_NONE without DAMAGE
+    std::uint8_t m_damageNotify = 0; // the event code of DamageNotify
+    bool m_damaged = true;
+    std::unique_ptr<void, decltype(&std::free)> m_lastReply{nullptr, &std::free};
+};

@@ -1,0 +1,195 @@
+#include "Services/ScreenCapture/ScreenCaptureManager.h"
+
+#include "Services/ScreenCapture/FrameHash.h"
+#include "Services/ScreenCapture/FrameReducer.h"
+#include "Utilities/Log.h"
+
+#include <algorithm>
+#include <cstring>
+
+struct ScreenCaptureManager::Session {
+    enum class Phase { starting, running, ended };
+
+    Session(std::unique_ptr<DisplayStream> displayStream, std::uint64_t sessionGeneration)
+        : stream(std::move(displayStream))
+        , generation(sessionGeneration) {}
+    ~Session() { stream->stop(); } // harmless when stopped; no callback runs once it returns
+
+    const std::unique_ptr<DisplayStream> stream;
+    const std::uint64_t generation;
+    Phase phase = Phase::starting; // under m_sessionLock
+    QString endReason;             // under m_sessionLock: why it ended while starting
+
+    // Used only on the stream's image thread.
+    FrameReducer reducer;
+    std::optional<std::uint64_t> lastAcceptedHash;
+};
+
+namespace {
+
+// The organisation part of the application id ("io.sorvane") followed by "capture.samples".
+QString sampleQueueName() {
+    const QStringList parts = QString::fromLatin1(Log::subsystem).split(QLatin1Char('.'));
+    return parts.mid(0, 2).join(QLatin1Char('.')) + QStringLiteral(".capture.samples");
+}
+
+} // namespace
+
+Error ScreenCaptureManager::makeError(CaptureError error, const QString& detail) {
+    switch (error) {
+    case CaptureError::noDisplay:
+        return {int(error), QStringLiteral("There is no display to capture")};
+    case CaptureError::endedWhileStarting:
+        return {int(error), QStringLiteral("The screen stream ended as it started: %1").arg(detail)};
+    }
+    return {int(error), detail};
+}
+
+ScreenCaptureManager::ScreenCaptureManager(CaptureConfiguration configuration, StreamFactory makeStream)
+    : m_configuration(configuration)
+    , m_makeStream(std::move(makeStream))
+    , m_samples(sampleQueueName()) {}
+
+ScreenCaptureManager::~ScreenCaptureManager() {
+    std::lock_guard lifecycle(m_lifecycle);
+    takeCurrentSession().reset(); // stops its stream
+    m_deliveringGeneration = 0;
+}
+
+bool ScreenCaptureManager::isCapturing() const {
+    std::lock_guard lock(m_sessionLock);
+    return m_current && m_current->phase == Session::Phase::running;
+}
+
+std::optional<Error> ScreenCaptureManager::start() {
+    std::lock_guard lifecycle(m_lifecycle);
+    if (isCapturing())
+        return std::nullopt;
+
+    auto session = std::make_shared<Session>(m_makeStream(), ++m_lastGeneration);
+    {
+        std::lock_guard lock(m_sessionLock);
+        m_current = session;
+    }
+    m_deliveringGeneration = session->generation;
+    std::optional<Error> error =
+        session->stream->start(callbacksFor(*session), m_configuration.minimumFrameInterval());
+    if (!error)
+        error = finishStarting(*session);
+    if (error) {
+        takeCurrentSession();
+        m_deliveringGeneration = 0;
+        return error;
+    }
+
+    const QSize display = session->stream->displaySize();
+    const CaptureConfiguration::Size size = m_configuration.scaledSize(display.width(), display.height());
+    qCInfo(Log::capture()).noquote()
+        << QStringLiteral("Ekran yakalama başladı (%1x%2)").arg(size.width).arg(size.height);
+    return std::nullopt;
+}
+
+void ScreenCaptureManager::stop() {
+    std::lock_guard lifecycle(m_lifecycle);
+    const std::shared_ptr<Session> session = takeCurrentSession();
+    if (!session)
+        return;
+    const std::optional<Error> error = session->stream->stopReportingError();
+    m_deliveringGeneration = 0;
+    if (!m_samples.isCurrentThread())
+        m_samples.drain(); // a frame being handed over finishes first
+    if (error)
+        qCCritical(Log::capture()).noquote()
+            << QStringLiteral("Durdurma hatası: %1").arg(error->localizedDescription);
+    qCInfo(Log::capture()).noquote() << QStringLiteral("Ekran yakalama durdu");
+}
+
+// Takes the current session away and marks it ended, so that its stream's own end goes unnoticed.
+std::shared_ptr<ScreenCaptureManager::Session> ScreenCaptureManager::takeCurrentSession() {
+    std::lock_guard lock(m_sessionLock);
+    if (m_current)
+        m_current->phase = Session::Phase::ended;
+    return std::move(m_current);
+}
+
+DisplayStream::Callbacks ScreenCaptureManager::callbacksFor(Session& session) {
+    // The session owns the stream and stops it before it goes away, so it outlives every callback.
+    return {
+        [this, &session](const Frame& image) { handleImage(session, image); },
+        [this, &session](const QString& reason) { handleEnded(session, reason); },
+    };
+}
+
+std::optional<Error> ScreenCaptureManager::finishStarting(Session& session) {
+    std::lock_guard lock(m_sessionLock);
+    if (session.phase == Session::Phase::ended)
+        return makeError(CaptureError::endedWhileStarting, session.endReason);
+    session.phase = Session::Phase::running;
+    return std::nullopt;
+}
+
+void ScreenCaptureManager::handleEnded(Session& session, const QString& reason) {
+    std::shared_ptr<Session> ended;
+    {
+        std::lock_guard lock(m_sessionLock);
+        const Session::Phase phase = std::exchange(session.phase, Session::Phase::ended);
+        if (phase == Session::Phase::starting)
+            session.endReason = reason; // start() fails with it
+        if (phase != Session::Phase::running || m_current.get() != &session)
+            return;
+        ended = std::move(m_current);
+    }
+    qCCritical(Log::capture()).noquote() << QStringLiteral("Akış hatayla durdu: %1").arg(reason);
+    // Torn down on the sample thread: a stream cannot be stopped from its own thread.
+    m_samples.submit([ended] { ended->stream->stop(); });
+}
+
+void ScreenCaptureManager::handleImage(Session& session, const Frame& image) {
+    FrameBuffer buffer;
+    if (image.isEmpty() || !reserveSlot(buffer))
+        return;
+    const CaptureConfiguration::Size size = m_configuration.scaledSize(image.width, image.height);
+    const Frame reduced = session.reducer.reduce(image, int(size.width), int(size.height));
+    const std::uint64_t hash = frameHash(reduced);
+    if (session.lastAcceptedHash == hash) {
+        releaseSlot(std::move(buffer)); // idle: the screen has not changed since the last frame
+        return;
+    }
+    session.lastAcceptedHash = hash;
+
+    const std::size_t rowLength = std::size_t(reduced.width) * 4;
+    buffer.pixels.resize(rowLength * std::size_t(reduced.height));
+    for (int y = 0; y < reduced.height; ++y)
+        std::memcpy(buffer.pixels.data() + rowLength * std::size_t(y), reduced.row(y), rowLength);
+    buffer.width = reduced.width;
+    buffer.height = reduced.height;
+    m_samples.submit([this, generation = session.generation, buffer = std::move(buffer)]() mutable {
+        deliver(generation, buffer);
+        releaseSlot(std::move(buffer));
+    });
+}
+
+void ScreenCaptureManager::deliver(std::uint64_t generation, const FrameBuffer& frame) {
+    if (generation != m_deliveringGeneration || !onFrame)
+        return;
+    onFrame(Frame{frame.pixels.data(), frame.width, frame.height, std::ptrdiff_t(frame.width) * 4});
+}
+
+// A frame may wait for delivery only while fewer than `queueDepth` (at least one) are waiting.
+bool ScreenCaptureManager::reserveSlot(FrameBuffer& buffer) {
+    std::lock_guard lock(m_slotLock);
+    if (m_framesWaiting >= std::max<std::int64_t>(m_configuration.queueDepth, 1))
+        return false;
+    ++m_framesWaiting;
+    if (!m_spareBuffers.empty()) {
+        buffer = std::move(m_spareBuffers.back());
+        m_spareBuffers.pop_back();
+    }
+    return true;
+}
+
+void ScreenCaptureManager::releaseSlot(FrameBuffer buffer) {
+    std::lock_guard lock(m_slotLock);
+    --m_framesWaiting;
+    m_spareBuffers.push_back(std::move(buffer));
+}

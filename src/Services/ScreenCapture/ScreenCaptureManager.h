@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Platform/SerialQueue.h"
+#include "Services/ScreenCapture/CaptureConfiguration.h"
+#include "Services/ScreenCapture/DisplayStream.h"
+#include "Services/ScreenCapture/FrameProducing.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The application's frame source. Runs one DisplayStream at a time, reduces its images to the configured
+// size, drops idle frames (pixels equal to the last frame delivered; the first frame after each start is
+// always delivered) and hands the others to `onFrame` on its serial sample thread, keeping at most
+// `queueDepth` frames waiting (later images are skipped while the queue is full).
+//
+// Two states: idle and capturing. start() and stop() may be called from any threads, also at the same
+// time: they run one after the other, so at most one stream ever runs. A stream that ends by itself makes
+// the manager idle; that is logged and nobody else is told.
+class ScreenCaptureManager : public FrameProducing {
+public:
+    enum class CaptureError {
+        noDisplay = 100, // the platform offers no display to capture
+        endedWhileStarting,
+    };
+    static Error makeError(CaptureError error, const QString& detail = {});
+
+    using StreamFactory = std::function<std::unique_ptr<DisplayStream>()>;
+
+    // `makeStream` builds the platform's stream; each start() asks it for a fresh one.
+    ScreenCaptureManager(CaptureConfiguration configuration, StreamFactory makeStream);
+    ~ScreenCaptureManager() override;
+    ScreenCaptureManager(const ScreenCaptureManager&) = delete;
+    ScreenCaptureManager& operator=(const ScreenCaptureManager&) = delete;
+
+    std::optional<Error> start() override;
+    void stop() override;
+
+    bool isCapturing() const;
+    const QString& sampleQueueLabel() const { return m_samples.label(); }
+
+private:
+    struct Session;
+    struct FrameBuffer {
+        std::vector<std::uint8_t> pixels;
+        int width = 0;
+        int height = 0;
+    };
+
+    DisplayStream::Callbacks callbacksFor(Session& session);
+    std::optional<Error> finishStarting(Session& session);
+    void handleImage(Session& session, const Frame& image);
+    void handleEnded(Session& session, const QString& reason);
+    void deliver(std::uint64_t generation, const FrameBuffer& frame);
+    std::shared_ptr<Session> takeCurrentSession();
+
+    bool reserveSlot(FrameBuffer& buffer);
+    void releaseSlot(FrameBuffer buffer);
+
+    const CaptureConfiguration m_configuration;
+    const StreamFactory m_makeStream;
+
+    std::mutex m_lifecycle;             // held through a whole start() or stop()
+    mutable std::mutex m_sessionLock;   // guards m_current and every session's phase; held only briefly
+    std::shared_ptr<Session> m_current; // present from the start of start() until stop() or the end
+    std::uint64_t m_lastGeneration = 0; // under m_lifecycle
+    std::atomic<std::uint64_t> m_deliveringGeneration = 0; // frames of other sessions are not delivered
+
+    std::mutex m_slotLock;
+    int m_framesWaiting = 0;
+    std::vector<FrameBuffer> m_spareBuffers;
+
+    SerialQueue m_samples; // last: stops before anything it uses goes away
+};

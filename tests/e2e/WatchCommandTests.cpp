@@ -1,0 +1,264 @@
+#include "Platform/X11/X11DisplayStream.h"
+#include "Platform/X11/X11ScreenRecordingPermission.h"
+#include "support/EventLoop.h"
+#include "support/QrImages.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWindow>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace {
+
+// `sorvane watch --json` running on this test's desktop; its output is collected while events are processed.
+class WatchProcess {
+public:
+    WatchProcess() {
+        m_process.start(QStringLiteral(SORVANE_EXECUTABLE),
+                        {QStringLiteral("watch"), QStringLiteral("--json")});
+        m_clock.start();
+    }
+    ~WatchProcess() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // Waits (processing events) until `condition` holds for what has been printed so far.
+    bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000) {
+        return processEventsUntil(
+            [&] {
+                collect();
+                return condition();
+            },
+            timeoutMs);
+    }
+
+    bool hasStarted() const { return m_err.contains(QStringLiteral("Ekran yakalama başladı (1920x1080)")); }
+
+    // The time (ms since the start) of every printed line of `payload`.
+    std::vector<qint64> printsOf(const QString& payload) const {
+        std::vector<qint64> times;
+        for (const auto& [time, line] : m_lines) {
+            if (QJsonDocument::fromJson(line.toUtf8()).object().value(QStringLiteral("payload")).toString() ==
+                payload)
+                times.push_back(time);
+        }
+        return times;
+    }
+
+    qint64 now() const { return m_clock.elapsed(); }
+    qint64 pid() const { return m_process.processId(); }
+    QProcess& process() { return m_process; }
+    const QString& errorOutput() const { return m_err; }
+
+private:
+    void collect() {
+        m_out += QString::fromUtf8(m_process.readAllStandardOutput());
+        m_err += QString::fromUtf8(m_process.readAllStandardError());
+        for (qsizetype end; (end = m_out.indexOf(QLatin1Char('\n'))) >= 0; m_out.remove(0, end + 1))
+            m_lines.emplace_back(m_clock.elapsed(), m_out.left(end));
+    }
+
+    QProcess m_process;
+    QElapsedTimer m_clock;
+    QString m_out, m_err;
+    std::vector<std::pair<qint64, QString>> m_lines;
+};
+
+// A borderless window showing a QR code (or a plain colour) at `position`.
+std::unique_ptr<QLabel> showWindow(const QPixmap& picture, QPoint position) {
+    auto window = std::make_unique<QLabel>();
+    window->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window->setPixmap(picture);
+    window->adjustSize();
+    window->move(position);
+    window->show();
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 20000));
+    return window;
+}
+
+std::unique_ptr<QLabel> showCode(const QString& payload, QPoint position) {
+    return showWindow(QPixmap::fromImage(makeQrImage(payload, {.moduleSize = 6})), position);
+}
+
+// The SysV shared memory segments that process `pid` has attached.
+QStringList attachedSegments(const QString& pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList ids;
+    static const QRegularExpression segment(QStringLiteral("^\\S+ \\S+ \\S+ \\S+ (\\d+)\\s+/SYSV"));
+    for (const QString& line : QString::fromLatin1(maps.readAll()).split(QLatin1Char('\n'))) {
+        if (const auto match = segment.match(line); match.hasMatch())
+            ids << match.captured(1);
+    }
+    return ids;
+}
+
+// The permissions of a segment as the system lists them; empty once the segment is gone.
+std::optional<int> segmentMode(const QString& id) {
+    QFile list(QStringLiteral("/proc/sysvipc/shm"));
+    EXPECT_TRUE(list.open(QIODevice::ReadOnly));
+    for (const QString& line : QString::fromLatin1(list.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        if (fields.size() > 2 && fields[1] == id)
+            return fields[2].toInt(nullptr, 8);
+    }
+    return std::nullopt;
+}
+
+constexpr int segmentMarkedForRemoval = 01000; // SHM_DEST
+
+TEST(WatchCommandTest, PrintsEachNewCodeOnceWithinTheCooldownAndStopsCleanly) {
+    const QString first = QStringLiteral("https://example.com/first"),
+                  second = QStringLiteral("WIFI:S:Kafe;T:WPA;P:sifre123;;");
+    WatchProcess watch;
+    ASSERT_TRUE(watch.waitFor([&] { return watch.hasStarted(); })) << qPrintable(watch.errorOutput());
+
+    const qint64 shown = watch.now();
+    const auto firstWindow = showCode(first, {200, 200});
+    ASSERT_TRUE(watch.waitFor([&] { return !watch.printsOf(first).empty(); }))
+        << qPrintable(watch.errorOutput());
+    const qint64 printed = watch.printsOf(first).front();
+    ::testing::Test::RecordProperty("firstCodeLatencyMs", int(printed - shown));
+
+    const auto secondWindow = showCode(second, {900, 300});
+    ASSERT_TRUE(watch.waitFor([&] { return !watch.printsOf(second).empty(); }))
+        << qPrintable(watch.errorOutput());
+
+    // The first code stayed on screen through the second one's arrival: suppressed for 10 seconds.
+    watch.waitFor([&] { return watch.now() > printed + 10500; }, 60000);
+    EXPECT_EQ(watch.printsOf(first).size(), 1u);
+    EXPECT_EQ(watch.printsOf(second).size(), 1u);
+
+    // After the cooldown a change of the screen brings it back.
+    const auto colour =
+        showWindow(QPixmap::fromImage(composeFrame({120, 80}, {}, Qt::darkGreen)), {200, 900});
+    ASSERT_TRUE(watch.waitFor([&] { return watch.printsOf(first).size() == 2; }))
+        << qPrintable(watch.errorOutput());
+    EXPECT_GT(watch.printsOf(first).back(), printed + 10000);
+
+    kill(pid_t(watch.pid()), SIGTERM);
+    ASSERT_TRUE(watch.waitFor([&] { return watch.process().state() == QProcess::NotRunning; }));
+    EXPECT_EQ(watch.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(watch.process().exitCode(), 0);
+    EXPECT_TRUE(watch.errorOutput().contains(QStringLiteral("Ekran yakalama durdu")))
+        << qPrintable(watch.errorOutput());
+}
+
+TEST(WatchCommandTest, AKilledWatchLeavesNoSharedMemoryBehind) {
+    WatchProcess watch;
+    ASSERT_TRUE(watch.waitFor([&] { return watch.hasStarted(); })) << qPrintable(watch.errorOutput());
+    const QStringList segments = attachedSegments(QString::number(watch.pid()));
+    ASSERT_EQ(segments.size(), 1);
+    ASSERT_TRUE(segmentMode(segments[0]));
+    EXPECT_TRUE(*segmentMode(segments[0]) & segmentMarkedForRemoval);
+
+    kill(pid_t(watch.pid()), SIGKILL);
+    EXPECT_TRUE(processEventsUntil([&] { return !segmentMode(segments[0]); }, 20000));
+}
+
+TEST(WatchCommandTest, AStartFailureIsPrintedAndExitsWithOne) {
+    QProcess watch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":987"));
+    watch.setProcessEnvironment(environment);
+    watch.start(QStringLiteral(SORVANE_EXECUTABLE), {QStringLiteral("watch")});
+    ASSERT_TRUE(watch.waitForFinished(30000));
+    EXPECT_EQ(watch.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(watch.readAllStandardError())
+                    .contains(QStringLiteral("sorvane watch: The X server of display :987")));
+}
+
+class X11DisplayStreamTest : public ::testing::Test {
+protected:
+    std::mutex lock;
+    int images = 0;
+    QSize imageSize;
+    QRgb probe = 0; // the pixel at probeAt in the latest image
+    QPoint probeAt{150, 150};
+    std::optional<QString> endReason;
+
+    DisplayStream::Callbacks callbacks() {
+        return {[this](const Frame& frame) {
+                    std::lock_guard guard(lock);
+                    ++images;
+                    imageSize = {frame.width, frame.height};
+                    const std::uint8_t* pixel = frame.row(probeAt.y()) + probeAt.x() * 4;
+                    probe = qRgb(pixel[2], pixel[1], pixel[0]);
+                },
+                [this](const QString& reason) {
+                    std::lock_guard guard(lock);
+                    endReason = reason;
+                }};
+    }
+
+    bool waitFor(const std::function<bool()>& condition) {
+        return processEventsUntil(
+            [&] {
+                std::lock_guard guard(lock);
+                return condition();
+            },
+            30000);
+    }
+};
+
+TEST_F(X11DisplayStreamTest, StreamsTheMonitorAndRemovesItsSegment) {
+    EXPECT_TRUE(X11ScreenRecordingPermission().isGranted());
+    const auto window =
+        showWindow(QPixmap::fromImage(composeFrame({200, 200}, {}, QColor(10, 200, 30))), {100, 100});
+    X11DisplayStream stream;
+    ASSERT_EQ(stream.start(callbacks(), 0.05), std::nullopt);
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    EXPECT_EQ(stream.displaySize(), screen);
+    probeAt = window->geometry().center();
+    EXPECT_TRUE(waitFor([&] { return images >= 1 && probe == qRgb(10, 200, 30); }))
+        << images << " " << std::hex << probe;
+    EXPECT_EQ(imageSize, screen);
+
+    // Something drawn elsewhere on the screen brings a new picture.
+    const int seen = images;
+    const auto other = showWindow(QPixmap::fromImage(composeFrame({100, 100}, {}, Qt::blue)), {700, 500});
+    EXPECT_TRUE(waitFor([&] { return images > seen; }));
+
+    const QStringList segments = attachedSegments(QStringLiteral("self"));
+    ASSERT_EQ(segments.size(), 1);
+    EXPECT_TRUE(segmentMode(segments[0]).value_or(0) & segmentMarkedForRemoval);
+    EXPECT_EQ(stream.stopReportingError(), std::nullopt);
+    EXPECT_TRUE(attachedSegments(QStringLiteral("self")).isEmpty());
+    EXPECT_TRUE(processEventsUntil([&] { return !segmentMode(segments[0]); }, 20000));
+    EXPECT_FALSE(endReason);
+}
+
+TEST_F(X11DisplayStreamTest, AServerThatGoesAwayEndsTheStreamWithTheReason) {
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("640x480x24")});
+    ASSERT_TRUE(processEventsUntil([&] { return server.canReadLine(); }, 30000));
+    const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
+
+    X11DisplayStream stream(display);
+    ASSERT_EQ(stream.start(callbacks(), 0.05), std::nullopt);
+    EXPECT_EQ(stream.displaySize(), QSize(640, 480));
+    server.kill();
+    ASSERT_TRUE(waitFor([&] { return endReason.has_value(); }));
+    EXPECT_TRUE(endReason->contains(display)) << qPrintable(*endReason);
+    stream.stop();
+    server.waitForFinished();
+}
+
+} // namespace

@@ -1,0 +1,273 @@
+#include "Platform/X11/X11DisplayStream.h"
+#include "Platform/X11/X11ScreenRecordingPermission.h"
+#include "Services/ScreenCapture/FrameHash.h"
+#include "Services/ScreenCapture/ScreenCaptureManager.h"
+#include "support/EventLoop.h"
+#include "support/LogCapture.h"
+#include "support/QrImages.h"
+
+#include <atomic>
+#include <future>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+// The platform's display at the OS boundary: hands over the images the test pushes, on the pushing thread.
+// Every stream the manager builds reports to it; at most one of them is running at any time (checked).
+struct FakeDisplay {
+    std::mutex lock;
+    QSize size{3840, 2160};
+    std::optional<Error> startError, stopError;
+    std::shared_future<void> startGate = std::async(std::launch::deferred, [] {}).share();
+    std::atomic<int> streamsStarted = 0, running = 0, maxRunning = 0;
+    DisplayStream::Callbacks callbacks; // of the running stream
+
+    void push(const QImage& image) {
+        std::lock_guard guard(lock);
+        if (callbacks.onImage)
+            callbacks.onImage(frameOf(image));
+    }
+
+    void end(const QString& reason) {
+        std::lock_guard guard(lock);
+        if (callbacks.onEnded)
+            callbacks.onEnded(reason);
+        callbacks = {};
+    }
+};
+
+class FakeDisplayStream : public DisplayStream {
+public:
+    explicit FakeDisplayStream(FakeDisplay& display)
+        : m_display(display) {}
+
+    std::optional<Error> start(Callbacks callbacks, double) override {
+        m_display.startGate.wait();
+        if (m_display.startError)
+            return m_display.startError;
+        ++m_display.streamsStarted;
+        m_display.maxRunning = std::max(m_display.maxRunning.load(), ++m_display.running);
+        m_running = true;
+        std::lock_guard guard(m_display.lock);
+        m_display.callbacks = std::move(callbacks);
+        return std::nullopt;
+    }
+
+    void stop() override { stopReportingError(); }
+
+    std::optional<Error> stopReportingError() override {
+        if (!std::exchange(m_running, false))
+            return std::nullopt;
+        --m_display.running;
+        std::lock_guard guard(m_display.lock);
+        m_display.callbacks = {};
+        return m_display.stopError;
+    }
+
+    QSize displaySize() const override { return m_display.size; }
+
+private:
+    FakeDisplay& m_display;
+    bool m_running = false;
+};
+
+QImage filled(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+class ScreenCaptureManagerTest : public ::testing::Test {
+protected:
+    FakeDisplay display;
+    LogCapture log;
+    std::mutex deliveredLock;
+    std::vector<QRgb> delivered; // the top-left pixel of every delivered frame
+    std::vector<QSize> deliveredSizes;
+    std::string deliveryThread;
+
+    std::unique_ptr<ScreenCaptureManager> makeManager(std::int64_t queueDepth = 10) {
+        auto manager = std::make_unique<ScreenCaptureManager>(
+            CaptureConfiguration{1, CaptureConfiguration::pixelFormatBGRA, queueDepth, 1920},
+            [this] { return std::make_unique<FakeDisplayStream>(display); });
+        manager->onFrame = [this](const Frame& frame) {
+            record(frame);
+        };
+        return manager;
+    }
+
+    void record(const Frame& frame) {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        std::lock_guard guard(deliveredLock);
+        deliveryThread = name;
+        const std::uint8_t* pixel = frame.row(0);
+        delivered.push_back(qRgb(pixel[2], pixel[1], pixel[0]));
+        deliveredSizes.emplace_back(frame.width, frame.height);
+    }
+
+    std::vector<QRgb> deliveredColours() {
+        std::lock_guard guard(deliveredLock);
+        return delivered;
+    }
+
+    // Frames are handed over in order: once `last` has arrived, every frame pushed before it has been
+    // delivered or dropped.
+    void waitForDelivery(QRgb last, std::size_t count) {
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                const auto colours = deliveredColours();
+                return colours.size() >= count && colours.back() == last;
+            },
+            20000))
+            << deliveredColours().size();
+    }
+
+    QStringList captureLog() const { return log.lines().filter(QStringLiteral("ScreenCapture: ")); }
+};
+
+TEST_F(ScreenCaptureManagerTest, DeliversReducedFramesOnTheSampleThreadAndDropsIdleOnes) {
+    const QImage red = filled(display.size, Qt::red), blue = filled(display.size, Qt::blue),
+                 green = filled(display.size, Qt::green);
+    auto manager = makeManager();
+    EXPECT_EQ(manager->sampleQueueLabel(), QStringLiteral("io.sorvane.capture.samples"));
+    ASSERT_EQ(manager->start(), std::nullopt);
+    EXPECT_EQ(captureLog(), QStringList{QStringLiteral("ScreenCapture: Ekran yakalama başladı (1920x1080)")});
+
+    for (const QImage* image : {&red, &red, &blue, &blue, &red, &green})
+        display.push(*image);
+    waitForDelivery(qRgb(0, 255, 0), 4);
+    EXPECT_EQ(deliveredColours(),
+              (std::vector<QRgb>{qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(0, 255, 0)}));
+    EXPECT_EQ(deliveredSizes.front(), QSize(1920, 1080));
+    EXPECT_EQ(deliveryThread, "capture.samples");
+
+    // The first frame after a new start is delivered even though it equals the last one before the stop.
+    manager->stop();
+    ASSERT_EQ(manager->start(), std::nullopt);
+    display.push(green);
+    waitForDelivery(qRgb(0, 255, 0), 5);
+}
+
+TEST_F(ScreenCaptureManagerTest, SkipsImagesWhileQueueDepthFramesAreWaiting) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto manager = makeManager(2);
+    manager->onFrame = [&](const Frame& frame) {
+        released.wait(); // detection is slower than the images arrive
+        record(frame);
+    };
+    ASSERT_EQ(manager->start(), std::nullopt);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow};
+    for (const QColor& colour : colours)
+        display.push(filled({640, 480}, colour));
+    release.set_value();
+    waitForDelivery(qRgb(0, 255, 0), 2);
+    display.push(filled({640, 480}, Qt::black)); // there is room again
+    waitForDelivery(qRgb(0, 0, 0), 3);
+    EXPECT_EQ(deliveredColours(), (std::vector<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 0)}));
+}
+
+TEST_F(ScreenCaptureManagerTest, StartAndStopAreHarmlessWhenRepeated) {
+    auto manager = makeManager();
+    manager->stop(); // before any start: nothing happens
+    EXPECT_EQ(captureLog(), QStringList{});
+    ASSERT_EQ(manager->start(), std::nullopt);
+    ASSERT_EQ(manager->start(), std::nullopt);
+    EXPECT_EQ(display.streamsStarted, 1);
+    EXPECT_TRUE(manager->isCapturing());
+    manager->stop();
+    manager->stop();
+    EXPECT_FALSE(manager->isCapturing());
+    EXPECT_EQ(display.running, 0);
+    EXPECT_EQ(captureLog(), (QStringList{QStringLiteral("ScreenCapture: Ekran yakalama başladı (1920x1080)"),
+                                         QStringLiteral("ScreenCapture: Ekran yakalama durdu")}));
+}
+
+TEST_F(ScreenCaptureManagerTest, AFailedStartLeavesNothingRunningAndTheNextStartTriesAgain) {
+    auto manager = makeManager();
+    display.startError = ScreenCaptureManager::makeError(ScreenCaptureManager::CaptureError::noDisplay);
+    EXPECT_EQ(manager->start(),
+              ScreenCaptureManager::makeError(ScreenCaptureManager::CaptureError::noDisplay));
+    EXPECT_FALSE(manager->isCapturing());
+    EXPECT_EQ(captureLog(), QStringList{});
+
+    display.startError.reset();
+    EXPECT_EQ(manager->start(), std::nullopt);
+    EXPECT_TRUE(manager->isCapturing());
+}
+
+TEST_F(ScreenCaptureManagerTest, AFailingStopIsLoggedAndStillStops) {
+    auto manager = makeManager();
+    ASSERT_EQ(manager->start(), std::nullopt);
+    display.stopError = Error{7, QStringLiteral("bağlantı koptu")};
+    manager->stop();
+    EXPECT_FALSE(manager->isCapturing());
+    EXPECT_EQ(captureLog().mid(1),
+              (QStringList{QStringLiteral("ScreenCapture: Durdurma hatası: bağlantı koptu"),
+                           QStringLiteral("ScreenCapture: Ekran yakalama durdu")}));
+}
+
+TEST_F(ScreenCaptureManagerTest, AStreamThatEndsByItselfLeavesTheManagerIdle) {
+    auto manager = makeManager();
+    ASSERT_EQ(manager->start(), std::nullopt);
+    display.end(QStringLiteral("ekran gitti"));
+    EXPECT_FALSE(manager->isCapturing());
+    EXPECT_TRUE(processEventsUntil([&] { return display.running == 0; }, 20000)); // torn down
+    manager->stop();                                                              // finds nothing to stop
+    EXPECT_EQ(captureLog().mid(1),
+              QStringList{QStringLiteral("ScreenCapture: Akış hatayla durdu: ekran gitti")});
+
+    ASSERT_EQ(manager->start(), std::nullopt);
+    EXPECT_EQ(display.streamsStarted, 2);
+    display.push(filled({64, 64}, Qt::red));
+    waitForDelivery(qRgb(255, 0, 0), 1);
+}
+
+TEST_F(ScreenCaptureManagerTest, OverlappingStartsFromManyThreadsRunOneStream) {
+    std::promise<void> open;
+    display.startGate = open.get_future().share();
+    auto manager = makeManager();
+    std::vector<std::future<std::optional<Error>>> starts;
+    for (int i = 0; i < 6; ++i)
+        starts.push_back(std::async(std::launch::async, [&] { return manager->start(); }));
+    std::this_thread::yield();
+    open.set_value();
+    for (auto& start : starts)
+        EXPECT_EQ(start.get(), std::nullopt);
+    EXPECT_EQ(display.streamsStarted, 1);
+    EXPECT_EQ(display.maxRunning, 1);
+    EXPECT_EQ(captureLog().size(), 1);
+}
+
+TEST(X11CaptureWithoutServerTest, AnUnreachableDisplayFailsTheStartAndNamesIt) {
+    ScreenCaptureManager manager(CaptureConfiguration::standard(),
+                                 [] { return std::make_unique<X11DisplayStream>(QStringLiteral(":987")); });
+    const std::optional<Error> error = manager.start();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->localizedDescription.contains(QStringLiteral(":987")))
+        << qPrintable(error->localizedDescription);
+    EXPECT_FALSE(manager.isCapturing());
+    EXPECT_FALSE(X11ScreenRecordingPermission(QStringLiteral(":987")).isGranted());
+    EXPECT_FALSE(X11ScreenRecordingPermission(QStringLiteral(":987")).request());
+}
+
+TEST(FrameHashTest, SeesEveryVisiblePixelAndIgnoresRowPadding) {
+    QImage image = filled({33, 7}, Qt::white); // odd width: rows end in the hash's tail handling
+    const std::uint64_t original = frameHash(frameOf(image));
+    for (const QPoint& point : {QPoint(0, 0), QPoint(32, 6), QPoint(17, 3)}) {
+        QImage changed = image;
+        changed.setPixel(point, qRgb(255, 255, 254));
+        EXPECT_NE(frameHash(frameOf(changed)), original) << point.x() << "," << point.y();
+    }
+    std::vector<std::uint8_t> padded(std::size_t(33 * 4 + 12) * 7, 0xAB);
+    for (int y = 0; y < 7; ++y)
+        std::memcpy(padded.data() + y * (33 * 4 + 12), image.constScanLine(y), 33 * 4);
+    EXPECT_EQ(frameHash(Frame{padded.data(), 33, 7, 33 * 4 + 12}), original);
+    EXPECT_NE(frameHash(Frame{image.constBits(), 7, 33, 7 * 4}), original); // same bytes, other shape
+}
+
+} // namespace
