@@ -8,6 +8,8 @@
 // rounded rectangle or a capsule. With a compositing manager the corners are really transparent; without
 // one the panel is drawn opaque and its window is cut to the shape.
 class FloatingPanel : public QWidget {
+    Q_OBJECT
+
 public:
     enum class Shape { roundedRectangle, capsule };
     enum class Input { interactive, clickThrough };

@@ -41,7 +41,7 @@ QPushButton* makeButton(const QString& title, const char* objectName) {
 PopupView::PopupView(std::unique_ptr<PopupViewModel> viewModel, QWidget* parent)
     : QWidget(parent)
     , m_viewModel(std::move(viewModel)) {
-    setFixedWidth(width);
+    setFixedWidth(panelWidth);
     auto* content = new QVBoxLayout(this);
     content->setContentsMargins(padding, padding, padding, padding);
     content->setSpacing(spacing);

@@ -10,13 +10,13 @@ class QBoxLayout;
 // row (the primary action when the code has one, "Copy", "Dismiss").
 class PopupView : public QWidget {
 public:
-    static constexpr int width = 320;
+    static constexpr int panelWidth = 320;
     static constexpr int padding = 16;
     static constexpr int spacing = 12;
     static constexpr int rowSpacing = 8;
     static constexpr qreal cornerRadius = 14;
     static constexpr int payloadLineLimit = 2;
-    static constexpr int payloadWidth = width - 2 * padding;
+    static constexpr int payloadWidth = panelWidth - 2 * padding;
 
     explicit PopupView(std::unique_ptr<PopupViewModel> viewModel, QWidget* parent = nullptr);
     ~PopupView() override;
