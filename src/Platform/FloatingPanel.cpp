@@ -14,8 +14,10 @@ constexpr int outlineOpacity = 48;
 Qt::WindowFlags panelFlags(FloatingPanel::Input input) {
     Qt::WindowFlags flags =
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+    // An X11 window manager would wrap the panel in a frame window of its own that still catches the
+    // clicks, so a click-through panel bypasses the window manager.
     if (input == FloatingPanel::Input::clickThrough)
-        flags |= Qt::WindowTransparentForInput;
+        flags |= Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint;
     return flags;
 }
 

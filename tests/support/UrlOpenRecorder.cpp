@@ -2,14 +2,12 @@
 
 #include <QDesktopServices>
 
-UrlOpenRecorder::UrlOpenRecorder()
-{
+UrlOpenRecorder::UrlOpenRecorder() {
     for (const char* scheme : {"http", "https"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
 }
 
-UrlOpenRecorder::~UrlOpenRecorder()
-{
+UrlOpenRecorder::~UrlOpenRecorder() {
     for (const char* scheme : {"http", "https"})
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
 }

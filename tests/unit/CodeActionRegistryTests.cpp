@@ -6,17 +6,16 @@
 
 namespace {
 
-DetectedCode codeOf(const QString& payload)
-{
+DetectedCode codeOf(const QString& payload) {
     return DetectedCode(payload, CodeType::classify(payload), {}, 0);
 }
 
-const QStringList nonUrlPayloads{QStringLiteral("WIFI:S:Ev;T:WPA;P:gizli;;"), QStringLiteral("tel:+905551112233"),
+const QStringList nonUrlPayloads{QStringLiteral("WIFI:S:Ev;T:WPA;P:gizli;;"),
+                                 QStringLiteral("tel:+905551112233"),
                                  QStringLiteral("mailto:ali@example.com"),
                                  QStringLiteral("BEGIN:VCARD\nFN:Ali\nEND:VCARD"), QStringLiteral("merhaba")};
 
-TEST(CodeActionRegistryTest, TheUrlHandlerIsChosenForWebAddressesOnly)
-{
+TEST(CodeActionRegistryTest, TheUrlHandlerIsChosenForWebAddressesOnly) {
     const auto urlHandler = std::make_shared<URLActionHandler>();
     const CodeActionRegistry registry({urlHandler});
 
@@ -30,8 +29,7 @@ TEST(CodeActionRegistryTest, TheUrlHandlerIsChosenForWebAddressesOnly)
     }
 }
 
-TEST(CodeActionRegistryTest, AnEmptyRegistryHasNoHandlerAndTheFirstAcceptingHandlerWins)
-{
+TEST(CodeActionRegistryTest, AnEmptyRegistryHasNoHandlerAndTheFirstAcceptingHandlerWins) {
     const DetectedCode url = codeOf(QStringLiteral("http://example.com"));
     EXPECT_EQ(CodeActionRegistry({}).handler(url), nullptr);
 
@@ -40,8 +38,7 @@ TEST(CodeActionRegistryTest, AnEmptyRegistryHasNoHandlerAndTheFirstAcceptingHand
     EXPECT_EQ(CodeActionRegistry({first, second}).handler(url), first);
 }
 
-TEST(URLActionHandlerTest, OpensExactlyTheAddressOfAUrlCodeAndNothingForOtherCodes)
-{
+TEST(URLActionHandlerTest, OpensExactlyTheAddressOfAUrlCodeAndNothingForOtherCodes) {
     UrlOpenRecorder recorder;
     URLActionHandler handler;
     for (const QString& payload : nonUrlPayloads)

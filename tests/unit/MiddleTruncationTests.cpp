@@ -7,15 +7,13 @@ namespace {
 
 constexpr int width = 288;
 
-TEST(MiddleTruncationTest, TextThatFitsIsLeftAlone)
-{
+TEST(MiddleTruncationTest, TextThatFitsIsLeftAlone) {
     const QFont font = QApplication::font();
     for (const QString& text : {QString(), QStringLiteral("kısa"), QStringLiteral("iki\nsatır")})
         EXPECT_EQ(MiddleTruncation::truncate(text, font, width, 2), text);
 }
 
-TEST(MiddleTruncationTest, LongTextKeepsItsEndsAndAsMuchAsFits)
-{
+TEST(MiddleTruncationTest, LongTextKeepsItsEndsAndAsMuchAsFits) {
     const QFont font = QApplication::font();
     const QString emoji = QStringLiteral("😀");
     const QStringList texts{

@@ -16,13 +16,11 @@
 
 namespace {
 
-DetectedCode codeOf(const QString& payload)
-{
+DetectedCode codeOf(const QString& payload) {
     return DetectedCode(payload, CodeType::classify(payload), {}, 0);
 }
 
-std::vector<FloatingPanel*> visiblePanels()
-{
+std::vector<FloatingPanel*> visiblePanels() {
     std::vector<FloatingPanel*> panels;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* panel = qobject_cast<FloatingPanel*>(widget); panel && panel->isVisible())
@@ -31,14 +29,12 @@ std::vector<FloatingPanel*> visiblePanels()
     return panels;
 }
 
-std::shared_ptr<PopupWindowController> makePopupController()
-{
+std::shared_ptr<PopupWindowController> makePopupController() {
     return PopupWindowController::create(std::make_shared<CodeActionRegistry>(
         std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>()}));
 }
 
-TEST(PopupWindowControllerTest, ShowsOneCodeAtATimeAndDropsLaterOnes)
-{
+TEST(PopupWindowControllerTest, ShowsOneCodeAtATimeAndDropsLaterOnes) {
     LogCapture log;
     const auto popup = makePopupController();
     popup->present(codeOf(QStringLiteral("https://example.com/ilk")));
@@ -46,7 +42,8 @@ TEST(PopupWindowControllerTest, ShowsOneCodeAtATimeAndDropsLaterOnes)
 
     const std::vector<FloatingPanel*> panels = visiblePanels();
     ASSERT_EQ(panels.size(), 1u);
-    EXPECT_EQ(panels.front()->findChild<QTextEdit*>()->toPlainText(), QStringLiteral("https://example.com/ilk"));
+    EXPECT_EQ(panels.front()->findChild<QTextEdit*>()->toPlainText(),
+              QStringLiteral("https://example.com/ilk"));
     EXPECT_EQ(log.lines().count(QStringLiteral("Popup: Popup gösterildi")), 1);
     EXPECT_FALSE(log.contains(QStringLiteral("ilk")));
 
@@ -59,8 +56,7 @@ TEST(PopupWindowControllerTest, ShowsOneCodeAtATimeAndDropsLaterOnes)
     popup->dismiss();
 }
 
-TEST(PopupWindowControllerTest, EveryButtonClosesThePopup)
-{
+TEST(PopupWindowControllerTest, EveryButtonClosesThePopup) {
     UrlOpenRecorder opener;
     const auto popup = makePopupController();
     for (const char* button : {"primaryButton", "copyButton", "dismissButton"}) {
@@ -74,8 +70,7 @@ TEST(PopupWindowControllerTest, EveryButtonClosesThePopup)
     EXPECT_EQ(opener.opened.size(), 1);
 }
 
-TEST(HUDControllerTest, ANewNoticeReplacesTheOldAtOnceAndStaysItsOwnFullTime)
-{
+TEST(HUDControllerTest, ANewNoticeReplacesTheOldAtOnceAndStaysItsOwnFullTime) {
     const auto hud = HUDController::create();
     hud->show(QStringLiteral("Sorvane: Tarama açık"), QStringLiteral("qrcode.viewfinder"));
     ASSERT_EQ(visiblePanels().size(), 1u);
@@ -94,10 +89,10 @@ TEST(HUDControllerTest, ANewNoticeReplacesTheOldAtOnceAndStaysItsOwnFullTime)
     EXPECT_GE(clock.elapsed(), 1200);
 }
 
-TEST(HUDControllerTest, ALongMessageWidensTheCapsuleWithoutCuttingIt)
-{
+TEST(HUDControllerTest, ALongMessageWidensTheCapsuleWithoutCuttingIt) {
     const auto hud = HUDController::create();
-    const QString message = QStringLiteral("Sorvane: ") + QStringLiteral("çok uzun bir bildirim ").repeated(5);
+    const QString message =
+        QStringLiteral("Sorvane: ") + QStringLiteral("çok uzun bir bildirim ").repeated(5);
     hud->show(message, QStringLiteral("qrcode.viewfinder"));
     ASSERT_EQ(visiblePanels().size(), 1u);
     const FloatingPanel& panel = *visiblePanels().front();

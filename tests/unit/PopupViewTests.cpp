@@ -14,26 +14,22 @@
 
 namespace {
 
-DetectedCode codeOf(const QString& payload)
-{
+DetectedCode codeOf(const QString& payload) {
     return DetectedCode(payload, CodeType::classify(payload), {}, 0);
 }
 
 class PopupViewTest : public ::testing::Test {
 protected:
-    std::unique_ptr<PopupViewModel> viewModelFor(const QString& payload)
-    {
+    std::unique_ptr<PopupViewModel> viewModelFor(const QString& payload) {
         return std::make_unique<PopupViewModel>(codeOf(payload), registry, [this] { ++dismissals; });
     }
 
-    std::unique_ptr<PopupView> viewFor(const QString& payload)
-    {
+    std::unique_ptr<PopupView> viewFor(const QString& payload) {
         return std::make_unique<PopupView>(viewModelFor(payload));
     }
 
     // The button row as titles, with "|" for the spacer.
-    static QStringList buttonRow(const PopupView& view)
-    {
+    static QStringList buttonRow(const PopupView& view) {
         QStringList row;
         const QLayout* actions = view.findChild<QLayout*>(QStringLiteral("actions"));
         for (int i = 0; i < actions->count(); ++i) {
@@ -43,13 +39,11 @@ protected:
         return row;
     }
 
-    static const QTextEdit& payloadText(const PopupView& view)
-    {
+    static const QTextEdit& payloadText(const PopupView& view) {
         return *view.findChild<QTextEdit*>(QStringLiteral("payloadText"));
     }
 
-    static QPushButton& button(const PopupView& view, const QString& title)
-    {
+    static QPushButton& button(const PopupView& view, const QString& title) {
         for (QPushButton* button : view.findChildren<QPushButton*>()) {
             if (button->text() == title)
                 return *button;
@@ -63,8 +57,7 @@ protected:
     UrlOpenRecorder opener;
 };
 
-TEST_F(PopupViewTest, OnlyAWebAddressGetsThePrimaryButton)
-{
+TEST_F(PopupViewTest, OnlyAWebAddressGetsThePrimaryButton) {
     const std::vector<std::pair<QString, QStringList>> cases{
         {QStringLiteral("https://example.com"), {"Open Link", "Copy", "|", "Dismiss"}},
         {QStringLiteral("WIFI:S:Ev;T:WPA;P:gizli;;"), {"Copy", "|", "Dismiss"}},
@@ -79,8 +72,7 @@ TEST_F(PopupViewTest, OnlyAWebAddressGetsThePrimaryButton)
     }
 }
 
-TEST_F(PopupViewTest, OpenLinkOpensTheAddressAndClosesThePopup)
-{
+TEST_F(PopupViewTest, OpenLinkOpensTheAddressAndClosesThePopup) {
     const auto view = viewFor(QStringLiteral("https://example.com/a?b=1&c=2"));
     button(*view, QStringLiteral("Open Link")).click();
     ASSERT_EQ(opener.opened.size(), 1);
@@ -88,16 +80,15 @@ TEST_F(PopupViewTest, OpenLinkOpensTheAddressAndClosesThePopup)
     EXPECT_EQ(dismissals, 1);
 }
 
-TEST_F(PopupViewTest, APrimaryActionWithoutHandlerOpensNothingAndStillCloses)
-{
+TEST_F(PopupViewTest, APrimaryActionWithoutHandlerOpensNothingAndStillCloses) {
     viewModelFor(QStringLiteral("tel:+905551112233"))->performPrimaryAction();
     EXPECT_TRUE(opener.opened.isEmpty());
     EXPECT_EQ(dismissals, 1);
 }
 
-TEST_F(PopupViewTest, CopyReplacesTheClipboardWithExactlyThePayloadAndCloses)
-{
-    const QString payload = QStringLiteral("  BEGIN:VCARD\r\nFN:Şule Çağlar\r\nNOTE:<b>kalın</b>\r\nEND:VCARD\r\n  ");
+TEST_F(PopupViewTest, CopyReplacesTheClipboardWithExactlyThePayloadAndCloses) {
+    const QString payload =
+        QStringLiteral("  BEGIN:VCARD\r\nFN:Şule Çağlar\r\nNOTE:<b>kalın</b>\r\nEND:VCARD\r\n  ");
     QGuiApplication::clipboard()->setText(QStringLiteral("önceki içerik"));
     const auto view = viewFor(payload);
     button(*view, QStringLiteral("Copy")).click();
@@ -108,20 +99,21 @@ TEST_F(PopupViewTest, CopyReplacesTheClipboardWithExactlyThePayloadAndCloses)
     EXPECT_EQ(dismissals, 2);
 }
 
-TEST_F(PopupViewTest, MarkupInThePayloadIsShownAsLiteralText)
-{
-    for (const QString& payload : {QStringLiteral("<b>x</b>"), QStringLiteral("<img src=\"file:///etc/hosts\">"),
-                                   QStringLiteral("<a href=\"https://example.com\">tıkla</a>")}) {
+TEST_F(PopupViewTest, MarkupInThePayloadIsShownAsLiteralText) {
+    for (const QString& payload :
+         {QStringLiteral("<b>x</b>"), QStringLiteral("<img src=\"file:///etc/hosts\">"),
+          QStringLiteral("<a href=\"https://example.com\">tıkla</a>")}) {
         SCOPED_TRACE(payload.toStdString());
         EXPECT_EQ(payloadText(*viewFor(payload)).toPlainText(), payload);
     }
 }
 
-TEST_F(PopupViewTest, ALongPayloadKeepsItsEndsOnAtMostTwoLinesAndCopiesWhole)
-{
-    const QString url = QStringLiteral("https://example.com/") + QString(400, QLatin1Char('a')) + QStringLiteral("?son=Z");
-    const QString vCard = QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:Çağlar;Şule\nFN:Şule Çağlar\nORG:Örnek\n"
-                                         "TEL:+905551112233\nEMAIL:sule@example.com\nEND:VCARD");
+TEST_F(PopupViewTest, ALongPayloadKeepsItsEndsOnAtMostTwoLinesAndCopiesWhole) {
+    const QString url =
+        QStringLiteral("https://example.com/") + QString(400, QLatin1Char('a')) + QStringLiteral("?son=Z");
+    const QString vCard =
+        QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:Çağlar;Şule\nFN:Şule Çağlar\nORG:Örnek\n"
+                       "TEL:+905551112233\nEMAIL:sule@example.com\nEND:VCARD");
     for (const QString& payload : {url, vCard}) {
         SCOPED_TRACE(payload.toStdString());
         const auto view = viewFor(payload);
@@ -138,8 +130,7 @@ TEST_F(PopupViewTest, ALongPayloadKeepsItsEndsOnAtMostTwoLinesAndCopiesWhole)
     }
 }
 
-TEST_F(PopupViewTest, AShortPayloadIsShownWholeAndThePopupIsThreeHundredTwentyWide)
-{
+TEST_F(PopupViewTest, AShortPayloadIsShownWholeAndThePopupIsThreeHundredTwentyWide) {
     const auto view = viewFor(QStringLiteral("https://example.com"));
     view->adjustSize();
     EXPECT_EQ(payloadText(*view).toPlainText(), QStringLiteral("https://example.com"));
