@@ -69,8 +69,9 @@ void FloatingPanel::paintEvent(QPaintEvent*) {
 
 void FloatingPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!m_translucent)
-        setMask(QRegion(outline(rect()).toFillPolygon().toPolygon()));
+    // The window itself takes the shape: without a compositing manager this cuts the corners that would
+    // show black, and with one it keeps the manager's shadow from filling the see-through corners.
+    setMask(QRegion(outline(rect()).toFillPolygon().toPolygon()));
 }
 
 void FloatingPanelDeleter::operator()(FloatingPanel* panel) const {

@@ -5,8 +5,8 @@
 
 // A borderless panel that floats above ordinary windows on every workspace and never takes the keyboard
 // focus, drawn on the translucent material: the palette's window colour, nearly opaque, shaped as a
-// rounded rectangle or a capsule. With a compositing manager the corners are really transparent; without
-// one the panel is drawn opaque and its window is cut to the shape.
+// rounded rectangle or a capsule, to which its window is cut. With a compositing manager the material is
+// slightly see-through; without one (X11 would show see-through pixels black) it is drawn opaque.
 class FloatingPanel : public QWidget {
     Q_OBJECT
 
