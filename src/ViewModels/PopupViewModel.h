@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Models/DetectedCode.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CodeActionRegistry;
+
+// What the popup of one found code shows and does. Made once per popup; nothing in it changes.
+class PopupViewModel {
+public:
+    // `onDismiss` closes the popup; every action ends with it.
+    PopupViewModel(DetectedCode code, std::shared_ptr<const CodeActionRegistry> registry,
+                   std::function<void()> onDismiss);
+
+    const DetectedCode& code() const { return m_code; }
+    // The title of the code's primary action, or nothing when no handler accepts the code.
+    std::optional<QString> primaryActionTitle() const;
+
+    // Performs the primary action, if the code has one, then closes the popup.
+    void performPrimaryAction();
+    // Replaces the clipboard's contents with exactly the payload, as plain text, then closes the popup.
+    void copyPayload();
+    void close();
+
+private:
+    const DetectedCode m_code;
+    const std::shared_ptr<const CodeActionRegistry> m_registry;
+    const std::function<void()> m_onDismiss;
+};

@@ -1,0 +1,330 @@
+// The popup and the heads-up notice on a real X server with a window manager: positions as the X server
+// has them, the keyboard focus, clicks, the clipboard and the desktop's URL opener.
+#include "Actions/CodeActionRegistry.h"
+#include "Actions/URLActionHandler.h"
+#include "Platform/FloatingPanel.h"
+#include "Views/HUD/HUDController.h"
+#include "Views/Popup/PopupWindowController.h"
+#include "support/EventLoop.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+struct Output {
+    int exitCode = -1;
+    QByteArray text;
+};
+
+// Runs a program to its end while the event loop keeps running, so that it can talk to our windows and
+// our clipboard.
+Output run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!processEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 20000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput()};
+}
+
+QString xdotool(const QStringList& arguments) {
+    return QString::fromUtf8(run(QStringLiteral("xdotool"), arguments).text).trimmed();
+}
+
+// The window's place and map state as the X server has them.
+struct WindowInfo {
+    QRect geometry;
+    bool viewable = false;
+};
+
+std::optional<WindowInfo> windowInfo(WId window) {
+    const Output output = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    if (output.exitCode != 0)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(output.text);
+    auto field = [&](const char* name) {
+        const QRegularExpression pattern(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"));
+        return pattern.match(text).captured(1).toInt();
+    };
+    return WindowInfo{QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                            field("Height")),
+                      text.contains(QLatin1String("Map State: IsViewable"))};
+}
+
+bool isShown(WId window) {
+    const std::optional<WindowInfo> info = windowInfo(window);
+    return info && info->viewable;
+}
+
+// The root window's work area (the screen without panels such as the tray), from the window manager.
+QRect workArea() {
+    const QString text = QString::fromUtf8(
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}).text);
+    const QStringList numbers = text.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    return QRect(numbers.value(0).toInt(), numbers.value(1).toInt(), numbers.value(2).toInt(),
+                 numbers.value(3).toInt());
+}
+
+std::vector<FloatingPanel*> visiblePanels() {
+    std::vector<FloatingPanel*> panels;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* panel = qobject_cast<FloatingPanel*>(widget); panel && panel->isVisible())
+            panels.push_back(panel);
+    }
+    return panels;
+}
+
+DetectedCode codeOf(const QString& payload) {
+    return DetectedCode(payload, CodeType::classify(payload), {}, 0);
+}
+
+class PopupDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        popup = PopupWindowController::create(std::make_shared<CodeActionRegistry>(
+            std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>()}));
+    }
+
+    void TearDown() override { popup->dismiss(); }
+
+    // Presents a code and waits until the X server shows its panel; returns the panel.
+    FloatingPanel* presentAndWait(const QString& payload) {
+        popup->present(codeOf(payload));
+        const std::vector<FloatingPanel*> panels = visiblePanels();
+        if (panels.size() != 1)
+            return nullptr;
+        const WId window = panels.front()->winId();
+        return processEventsUntil([&] { return isShown(window); }, 10000) ? panels.front() : nullptr;
+    }
+
+    // Clicks the middle of a button with the real pointer, at the place the X server shows it.
+    static void click(FloatingPanel* panel, const char* buttonName) {
+        const QPushButton* button = panel->findChild<QPushButton*>(QLatin1String(buttonName));
+        ASSERT_NE(button, nullptr) << buttonName;
+        const QPoint offset = button->mapTo(panel, button->rect().center());
+        const QPoint at = windowInfo(panel->winId())->geometry.topLeft() + offset;
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    QTemporaryDir scratch;
+    std::shared_ptr<PopupWindowController> popup;
+};
+
+// A terminal that writes every line typed into it to a file.
+class TypingTarget {
+public:
+    explicit TypingTarget(const QString& file)
+        : m_file(file) {
+        m_terminal.start(QStringLiteral("xterm"),
+                         {QStringLiteral("-T"), QStringLiteral("typing-target"), QStringLiteral("-e"),
+                          QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("cat > \"$0\""), file});
+    }
+    ~TypingTarget() {
+        m_terminal.kill();
+        m_terminal.waitForFinished();
+    }
+
+    // Waits for the terminal's window and gives it the keyboard focus; returns the focused window.
+    QString focus() {
+        QString window;
+        processEventsUntil(
+            [&] {
+                window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--name"), QStringLiteral("^typing-target$")});
+                return !window.isEmpty();
+            },
+            20000);
+        if (window.isEmpty())
+            return {};
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        QString focused;
+        processEventsUntil(
+            [&] {
+                focused = xdotool({QStringLiteral("getwindowfocus")});
+                return focused == window;
+            },
+            10000);
+        return focused;
+    }
+
+    // Types a line and waits until the terminal has passed it on.
+    bool typeLine(const QString& line) {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), line});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        return processEventsUntil([&] { return typed().endsWith(line + QLatin1Char('\n')); }, 10000);
+    }
+
+    // Moves the terminal's window so that its centre is at `centre`.
+    void moveTo(const QPoint& centre) {
+        const QString window =
+            xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^typing-target$")});
+        const QRect frame = windowInfo(window.toULongLong())->geometry;
+        xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), window,
+                 QString::number(centre.x() - frame.width() / 2),
+                 QString::number(centre.y() - frame.height() / 2)});
+    }
+
+    QString typed() const {
+        QFile file(m_file);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    QString m_file;
+    QProcess m_terminal;
+};
+
+TEST_F(PopupDesktopTest, PopupAndNoticeAppearInPlaceWithoutTakingTheFocus) {
+    TypingTarget terminal(scratch.filePath(QStringLiteral("typed")));
+    const QString focused = terminal.focus();
+    ASSERT_FALSE(focused.isEmpty());
+    ASSERT_TRUE(terminal.typeLine(QStringLiteral("before")));
+
+    FloatingPanel* panel = presentAndWait(QStringLiteral("https://example.com/yol?a=1&b=2"));
+    ASSERT_NE(panel, nullptr);
+    const QRect area = workArea();
+    const QRect popupGeometry = windowInfo(panel->winId())->geometry;
+    EXPECT_EQ(popupGeometry.width(), 320);
+    EXPECT_EQ(popupGeometry.x() + popupGeometry.width(), area.x() + area.width() - 16);
+    EXPECT_EQ(popupGeometry.y(), area.y() + 16);
+    EXPECT_EQ(xdotool({QStringLiteral("getwindowfocus")}), focused);
+    EXPECT_TRUE(terminal.typeLine(QStringLiteral("while the popup is shown")));
+
+    const auto hud = HUDController::create();
+    hud->show(QStringLiteral("Sorvane: Tarama açık"), QStringLiteral("qrcode.viewfinder"));
+    std::vector<FloatingPanel*> panels = visiblePanels();
+    ASSERT_EQ(panels.size(), 2u);
+    FloatingPanel* notice = panels.front() == panel ? panels.back() : panels.front();
+    const WId noticeWindow = notice->winId();
+    ASSERT_TRUE(processEventsUntil([&] { return isShown(noticeWindow); }, 10000));
+    const QRect noticeGeometry = windowInfo(noticeWindow)->geometry;
+    EXPECT_NEAR(noticeGeometry.center().x(), area.center().x(), 1);
+    EXPECT_NEAR(noticeGeometry.y() + noticeGeometry.height(), area.y() + area.height() * 0.85, 1);
+    EXPECT_EQ(xdotool({QStringLiteral("getwindowfocus")}), focused);
+
+    EXPECT_TRUE(terminal.typeLine(QStringLiteral("while the notice is shown")));
+
+    EXPECT_TRUE(processEventsUntil([&] { return !isShown(noticeWindow); }, 10000));
+    popup->dismiss();
+    EXPECT_EQ(xdotool({QStringLiteral("getwindowfocus")}), focused);
+    EXPECT_TRUE(terminal.typeLine(QStringLiteral("after")));
+    EXPECT_EQ(terminal.typed(),
+              QStringLiteral("before\nwhile the popup is shown\nwhile the notice is shown\nafter\n"));
+}
+
+TEST_F(PopupDesktopTest, ClicksFallThroughTheNotice) {
+    TypingTarget terminal(scratch.filePath(QStringLiteral("typed")));
+    ASSERT_FALSE(terminal.focus().isEmpty());
+    const QRect area = workArea();
+    const QPoint noticeCentre(area.center().x(), area.y() + qRound(area.height() * 0.85) - 26);
+    terminal.moveTo(noticeCentre);
+    run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary")},
+        QByteArrayLiteral("fell through"));
+
+    // A middle click on the notice pastes into the terminal below it. The notice is short-lived: try again
+    // if it was already gone when the click came.
+    const auto hud = HUDController::create();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        hud->show(QStringLiteral("Sorvane: Tarama kapalı"), QStringLiteral("stop.circle"));
+        const WId notice = visiblePanels().front()->winId();
+        ASSERT_TRUE(processEventsUntil([&] { return isShown(notice); }, 10000));
+        const QRect geometry = windowInfo(notice)->geometry;
+        ASSERT_TRUE(geometry.contains(noticeCentre));
+        xdotool({QStringLiteral("mousemove"), QString::number(noticeCentre.x()),
+                 QString::number(noticeCentre.y()), QStringLiteral("click"), QStringLiteral("2")});
+        if (isShown(notice))
+            break;
+    }
+    EXPECT_TRUE(terminal.typeLine(QString()));
+    EXPECT_EQ(terminal.typed(), QStringLiteral("fell through\n"));
+}
+
+TEST_F(PopupDesktopTest, OpenLinkHandsTheExactAddressToTheDesktopAndCloses) {
+    const QString record = scratch.filePath(QStringLiteral("opened"));
+    QFile fake(scratch.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write(QStringLiteral(
+                   "#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\0' \"$argument\"; done > \"%1.part\"\n"
+                   "mv \"%1.part\" \"%1\"\n")
+                   .arg(record)
+                   .toUtf8());
+    fake.close();
+    fake.setPermissions(fake.permissions() | QFileDevice::ExeOwner);
+    qputenv("PATH", scratch.path().toUtf8() + ':' + qgetenv("PATH"));
+
+    const QString address = QStringLiteral("https://example.com/a?r=$(touch%20x);s&t='q'#b%C3%B6l");
+    FloatingPanel* panel = presentAndWait(QStringLiteral("  ") + address);
+    ASSERT_NE(panel, nullptr);
+    const WId window = panel->winId();
+    click(panel, "primaryButton");
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(record); }, 15000));
+    QFile opened(record);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll(), address.toUtf8() + '\0');
+    EXPECT_TRUE(processEventsUntil([&] { return !isShown(window); }));
+}
+
+TEST_F(PopupDesktopTest, CopyPutsExactlyThePayloadOnTheClipboardAndCloses) {
+    run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")},
+        QByteArrayLiteral("önceki içerik"));
+    const QString payload =
+        QStringLiteral("  Şule Çağlar\ntel: +90 555 <b>kalın</b> & 'tırnak' \"çift\"  \n");
+    FloatingPanel* panel = presentAndWait(payload);
+    ASSERT_NE(panel, nullptr);
+    const WId window = panel->winId();
+    click(panel, "copyButton");
+    EXPECT_TRUE(processEventsUntil([&] { return !isShown(window); }));
+    QByteArray clipboard;
+    processEventsUntil(
+        [&] {
+            clipboard = run(QStringLiteral("xclip"),
+                            {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")})
+                            .text;
+            return clipboard == payload.toUtf8();
+        },
+        10000);
+    EXPECT_EQ(clipboard, payload.toUtf8());
+}
+
+TEST_F(PopupDesktopTest, AnUntouchedPopupClosesAfterEightSecondsAndLaterCodesAreDropped) {
+    QElapsedTimer clock;
+    clock.start();
+    const QString markup =
+        QStringLiteral("<b>kalın</b> <img src=\"file:///etc/hosts\"> <a href=\"x\">bağ</a>");
+    FloatingPanel* panel = presentAndWait(markup);
+    ASSERT_NE(panel, nullptr);
+    const WId window = panel->winId();
+    EXPECT_EQ(panel->findChild<QTextEdit*>()->toPlainText(), markup);
+
+    popup->present(codeOf(QStringLiteral("https://example.com/ikinci")));
+    ASSERT_EQ(visiblePanels().size(), 1u);
+    EXPECT_EQ(visiblePanels().front(), panel);
+    EXPECT_EQ(panel->findChild<QTextEdit*>()->toPlainText(), markup);
+    EXPECT_EQ(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                       QStringLiteral("^QR Bulundu$")}),
+              QString::number(window));
+
+    ASSERT_TRUE(processEventsUntil([&] { return !isShown(window); }, 30000));
+    EXPECT_GE(clock.elapsed(), 8000);
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#include "Actions/CodeActionRegistry.h"
+#include "Actions/URLActionHandler.h"
+#include "support/UrlOpenRecorder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DetectedCode codeOf(const QString& payload) {
+    return DetectedCode(payload, CodeType::classify(payload), {}, 0);
+}
+
+const QStringList nonUrlPayloads{QStringLiteral("WIFI:S:Ev;T:WPA;P:gizli;;"),
+                                 QStringLiteral("tel:+905551112233"),
+                                 QStringLiteral("mailto:ali@example.com"),
+                                 QStringLiteral("BEGIN:VCARD\nFN:Ali\nEND:VCARD"), QStringLiteral("merhaba")};
+
+TEST(CodeActionRegistryTest, TheUrlHandlerIsChosenForWebAddressesOnly) {
+    const auto urlHandler = std::make_shared<URLActionHandler>();
+    const CodeActionRegistry registry({urlHandler});
+
+    const DetectedCode url = codeOf(QStringLiteral("https://example.com/a?b=1&c=2"));
+    EXPECT_EQ(registry.handler(url), urlHandler);
+    EXPECT_EQ(urlHandler->primaryActionTitle(url), QStringLiteral("Open Link"));
+    for (const QString& payload : nonUrlPayloads) {
+        SCOPED_TRACE(payload.toStdString());
+        EXPECT_EQ(registry.handler(codeOf(payload)), nullptr);
+        EXPECT_EQ(urlHandler->primaryActionTitle(codeOf(payload)), std::nullopt);
+    }
+}
+
+TEST(CodeActionRegistryTest, AnEmptyRegistryHasNoHandlerAndTheFirstAcceptingHandlerWins) {
+    const DetectedCode url = codeOf(QStringLiteral("http://example.com"));
+    EXPECT_EQ(CodeActionRegistry({}).handler(url), nullptr);
+
+    const auto first = std::make_shared<URLActionHandler>();
+    const auto second = std::make_shared<URLActionHandler>();
+    EXPECT_EQ(CodeActionRegistry({first, second}).handler(url), first);
+}
+
+TEST(URLActionHandlerTest, OpensExactlyTheAddressOfAUrlCodeAndNothingForOtherCodes) {
+    UrlOpenRecorder recorder;
+    URLActionHandler handler;
+    for (const QString& payload : nonUrlPayloads)
+        handler.performPrimaryAction(codeOf(payload));
+    EXPECT_TRUE(recorder.opened.isEmpty());
+
+    handler.performPrimaryAction(codeOf(QStringLiteral("  https://example.com/yol?q=a%20b&x=1#son \n")));
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened.front().toString(QUrl::FullyEncoded),
+              QStringLiteral("https://example.com/yol?q=a%20b&x=1#son"));
+}
+
+} // namespace

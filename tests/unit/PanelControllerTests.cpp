@@ -1,0 +1,105 @@
+#include "Actions/CodeActionRegistry.h"
+#include "Actions/URLActionHandler.h"
+#include "Platform/FloatingPanel.h"
+#include "Views/HUD/HUDController.h"
+#include "Views/Popup/PopupWindowController.h"
+#include "support/EventLoop.h"
+#include "support/LogCapture.h"
+#include "support/UrlOpenRecorder.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+DetectedCode codeOf(const QString& payload) {
+    return DetectedCode(payload, CodeType::classify(payload), {}, 0);
+}
+
+std::vector<FloatingPanel*> visiblePanels() {
+    std::vector<FloatingPanel*> panels;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* panel = qobject_cast<FloatingPanel*>(widget); panel && panel->isVisible())
+            panels.push_back(panel);
+    }
+    return panels;
+}
+
+std::shared_ptr<PopupWindowController> makePopupController() {
+    return PopupWindowController::create(std::make_shared<CodeActionRegistry>(
+        std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>()}));
+}
+
+TEST(PopupWindowControllerTest, ShowsOneCodeAtATimeAndDropsLaterOnes) {
+    LogCapture log;
+    const auto popup = makePopupController();
+    popup->present(codeOf(QStringLiteral("https://example.com/ilk")));
+    popup->present(codeOf(QStringLiteral("ikinci")));
+
+    const std::vector<FloatingPanel*> panels = visiblePanels();
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels.front()->findChild<QTextEdit*>()->toPlainText(),
+              QStringLiteral("https://example.com/ilk"));
+    EXPECT_EQ(log.lines().count(QStringLiteral("Popup: Popup gösterildi")), 1);
+    EXPECT_FALSE(log.contains(QStringLiteral("ilk")));
+
+    popup->dismiss();
+    EXPECT_TRUE(visiblePanels().empty());
+    popup->dismiss();
+    popup->present(codeOf(QStringLiteral("üçüncü")));
+    ASSERT_EQ(visiblePanels().size(), 1u);
+    EXPECT_EQ(visiblePanels().front()->findChild<QTextEdit*>()->toPlainText(), QStringLiteral("üçüncü"));
+    popup->dismiss();
+}
+
+TEST(PopupWindowControllerTest, EveryButtonClosesThePopup) {
+    UrlOpenRecorder opener;
+    const auto popup = makePopupController();
+    for (const char* button : {"primaryButton", "copyButton", "dismissButton"}) {
+        SCOPED_TRACE(button);
+        popup->present(codeOf(QStringLiteral("https://example.com")));
+        ASSERT_EQ(visiblePanels().size(), 1u);
+        QMetaObject::invokeMethod(visiblePanels().front()->findChild<QPushButton*>(QLatin1String(button)),
+                                  &QPushButton::click, Qt::QueuedConnection);
+        EXPECT_TRUE(processEventsUntil([] { return visiblePanels().empty(); }));
+    }
+    EXPECT_EQ(opener.opened.size(), 1);
+}
+
+TEST(HUDControllerTest, ANewNoticeReplacesTheOldAtOnceAndStaysItsOwnFullTime) {
+    const auto hud = HUDController::create();
+    hud->show(QStringLiteral("Sorvane: Tarama açık"), QStringLiteral("qrcode.viewfinder"));
+    ASSERT_EQ(visiblePanels().size(), 1u);
+    processEventsFor(500);
+
+    QElapsedTimer clock;
+    clock.start();
+    hud->show(QStringLiteral("Sorvane: Tarama kapalı"), QStringLiteral("stop.circle"));
+    const std::vector<FloatingPanel*> panels = visiblePanels();
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels.front()->findChild<QLabel*>(QStringLiteral("message"))->text(),
+              QStringLiteral("Sorvane: Tarama kapalı"));
+    EXPECT_TRUE(panels.front()->windowFlags().testFlag(Qt::WindowTransparentForInput));
+
+    ASSERT_TRUE(processEventsUntil([] { return visiblePanels().empty(); }, 10000));
+    EXPECT_GE(clock.elapsed(), 1200);
+}
+
+TEST(HUDControllerTest, ALongMessageWidensTheCapsuleWithoutCuttingIt) {
+    const auto hud = HUDController::create();
+    const QString message =
+        QStringLiteral("Sorvane: ") + QStringLiteral("çok uzun bir bildirim ").repeated(5);
+    hud->show(message, QStringLiteral("qrcode.viewfinder"));
+    ASSERT_EQ(visiblePanels().size(), 1u);
+    const FloatingPanel& panel = *visiblePanels().front();
+    const QLabel& label = *panel.findChild<QLabel*>(QStringLiteral("message"));
+    EXPECT_EQ(label.text(), message);
+    EXPECT_GE(label.width(), label.sizeHint().width());
+    EXPECT_GT(panel.width(), 220);
+}
+
+} // namespace
