@@ -7,20 +7,17 @@
 
 namespace {
 
-QImage screenLike(QSize size)
-{
+QImage screenLike(QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(245, 245, 245));
     return image;
 }
 
-Frame frameOf(const QImage& image)
-{
+Frame frameOf(const QImage& image) {
     return {image.constBits(), image.width(), image.height(), image.bytesPerLine()};
 }
 
-void detectWithoutCodes(benchmark::State& state)
-{
+void detectWithoutCodes(benchmark::State& state) {
     const QImage image = screenLike({1920, 1080});
     const QRDetectionService detector;
     for (auto _ : state)
@@ -28,8 +25,7 @@ void detectWithoutCodes(benchmark::State& state)
 }
 BENCHMARK(detectWithoutCodes)->Unit(benchmark::kMillisecond);
 
-void reduce4KTo1080p(benchmark::State& state)
-{
+void reduce4KTo1080p(benchmark::State& state) {
     const QImage image = screenLike({3840, 2160});
     FrameReducer reducer;
     for (auto _ : state)
@@ -39,8 +35,7 @@ BENCHMARK(reduce4KTo1080p)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
