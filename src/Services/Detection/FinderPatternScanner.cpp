@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -14,30 +15,29 @@ constexpr double groupReach = 100; // modules between patterns of one code (vers
 constexpr double regionMargin = 8; // modules from a pattern's centre to beyond the code's quiet zone
 
 // Follows a line of pixels and tells where a new run of light or dark begins: when the brightness has
-// moved `swing` away from the extreme of the current run.
+// moved `swing` away from the extreme of the current run, against the run's direction.
 class RunTracker {
 public:
     RunTracker(std::uint8_t first, bool light)
-        : m_light(light)
+        : m_direction(light ? 1 : -1)
         , m_extreme(first) {}
 
-    bool light() const { return m_light; }
+    bool light() const { return m_direction > 0; }
 
     bool startsRun(std::uint8_t value) {
-        if (m_light ? value > m_extreme : value < m_extreme) {
+        const int against = m_direction * (m_extreme - int(value));
+        if (against > swing) {
+            m_direction = -m_direction;
             m_extreme = value;
-            return false;
+            return true;
         }
-        if (std::abs(int(value) - int(m_extreme)) <= swing)
-            return false;
-        m_light = !m_light;
-        m_extreme = value;
-        return true;
+        m_extreme = against < 0 ? int(value) : m_extreme;
+        return false;
     }
 
 private:
-    bool m_light;
-    std::uint8_t m_extreme;
+    int m_direction; // 1 while light: the extreme is the brightest value, -1 while dark
+    int m_extreme;
 };
 
 using Runs = std::array<int, 5>;
@@ -96,12 +96,25 @@ bool isKnown(const std::vector<FinderPattern>& patterns, const FinderPattern& pa
     });
 }
 
+// The position of the first block of eight pixels from `x` on that is not all the colour of the pixel
+// before it. Pixels that repeat their neighbour never start a run, and screens are mostly flat areas.
+int skipFlat(const std::uint8_t* row, int x, int width) {
+    const std::uint64_t flat = 0x0101010101010101ull * row[x - 1];
+    for (std::uint64_t block; x + 8 <= width; x += 8) {
+        std::memcpy(&block, row + x, 8);
+        if (block != flat)
+            break;
+    }
+    return x;
+}
+
 void scanRow(const LuminanceImage& image, int y, std::vector<FinderPattern>& patterns) {
     const std::uint8_t* row = image.row(y);
     RunTracker tracker(row[0], row[0] >= 128);
     Runs runs{};
     int runStart = 0, completed = 0;
-    for (int x = 1; x < image.width(); ++x) {
+    for (int x = skipFlat(row, 1, image.width()); x < image.width();
+         x = skipFlat(row, x + 1, image.width())) {
         if (!tracker.startsRun(row[x]))
             continue;
         std::rotate(runs.begin(), runs.begin() + 1, runs.end());

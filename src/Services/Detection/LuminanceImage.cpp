@@ -14,8 +14,10 @@ LuminanceImage::LuminanceImage(const Frame& frame)
     std::uint8_t* target = m_pixels.data();
     for (int y = 0; y < m_height; ++y) {
         const std::uint8_t* pixel = frame.row(y);
-        for (int x = 0; x < m_width; ++x, pixel += 4)
-            *target++ = std::uint8_t((117u * pixel[0] + 601u * pixel[1] + 306u * pixel[2] + 0x200u) >> 10);
+        for (int x = 0; x < m_width; ++x)
+            target[x] = std::uint8_t(
+                (117u * pixel[4 * x] + 601u * pixel[4 * x + 1] + 306u * pixel[4 * x + 2] + 0x200u) >> 10);
+        target += m_width;
     }
 }
 
