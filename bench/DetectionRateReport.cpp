@@ -57,11 +57,12 @@ Detector zxingDetector(ZXing::DecodeHints hints, bool invertedPass) {
     };
 }
 
-double median(std::vector<double> values) {
+// The value below which `fraction` of the values lie: 0.5 gives the median.
+double percentile(std::vector<double> values, double fraction) {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
 }
 
 double timedRun(const Detector& detector, const QImage& image, QStringList& payloads) {
@@ -113,9 +114,10 @@ Tally measure(const Detector& detector, const std::vector<ScreenFrames::ScreenFr
 
 void print(const char* name, const Tally& tally, bool details) {
     std::printf("%-34s found %4d/%d = %5.1f %%  misread %d  duplicates %d  median %5.1f ms  (no-code frames "
-                "%5.1f ms)\n",
+                "%5.1f ms, 90th percentile %5.1f ms)\n",
                 name, tally.found, tally.codes, 100.0 * tally.found / std::max(1, tally.codes), tally.misread,
-                tally.duplicates, median(tally.milliseconds), median(tally.emptyFrameMilliseconds));
+                tally.duplicates, percentile(tally.milliseconds, 0.5),
+                percentile(tally.emptyFrameMilliseconds, 0.5), percentile(tally.milliseconds, 0.9));
     for (unsigned t = 0; details && t < ScreenFrames::traitCount; ++t)
         std::printf("    %-22s %4d/%-4d = %5.1f %%\n", ScreenFrames::traitName(t), tally.traitFound[t],
                     tally.traitCodes[t], 100.0 * tally.traitFound[t] / std::max(1, tally.traitCodes[t]));
@@ -142,38 +144,23 @@ int main(int argc, char** argv) {
     if (listMissed)
         std::printf("  missed:\n    %s\n", qPrintable(ours.missed.join(QStringLiteral("\n    "))));
 
+    if (application.arguments().contains(QStringLiteral("--ours-only")))
+        return 0;
+
+    using ZXing::Binarizer;
+    using ZXing::DecodeHints;
     print("zxing defaults", measure(zxingDetector({}, false), frames), true);
     print("zxing defaults + inverted pass", measure(zxingDetector({}, true), frames), false);
     print("zxing fixed threshold",
-          measure(zxingDetector(ZXing::DecodeHints().setBinarizer(ZXing::Binarizer::FixedThreshold), false),
-                  frames),
+          measure(zxingDetector(DecodeHints().setBinarizer(Binarizer::FixedThreshold), false), frames),
           false);
-    if (application.arguments().contains("--explore")) {
-        using ZXing::Binarizer;
-        using ZXing::DecodeHints;
-        print("fixed + inverted",
-              measure(zxingDetector(DecodeHints().setBinarizer(Binarizer::FixedThreshold), true), frames),
-              true);
-        print(
-            "fixed no downscale",
-            measure(zxingDetector(
-                        DecodeHints().setBinarizer(Binarizer::FixedThreshold).setTryDownscale(false), false),
-                    frames),
-            true);
-        print("fixed no harder",
-              measure(zxingDetector(DecodeHints().setBinarizer(Binarizer::FixedThreshold).setTryHarder(false),
-                                    false),
-                      frames),
-              true);
-        print("local no downscale",
-              measure(zxingDetector(DecodeHints().setTryDownscale(false), false), frames), true);
-        print("local no harder", measure(zxingDetector(DecodeHints().setTryHarder(false), false), frames),
-              true);
-        print("local factor 2", measure(zxingDetector(DecodeHints().setDownscaleFactor(2), false), frames),
-              true);
-        print("global histogram",
-              measure(zxingDetector(DecodeHints().setBinarizer(Binarizer::GlobalHistogram), false), frames),
-              true);
-    }
+    // Our first look alone, without the close look at unexplained finder patterns.
+    print("fixed threshold, no downscaling",
+          measure(zxingDetector(DecodeHints().setBinarizer(Binarizer::FixedThreshold).setTryDownscale(false),
+                                false),
+                  frames),
+          true);
+    print("fixed threshold + inverted pass",
+          measure(zxingDetector(DecodeHints().setBinarizer(Binarizer::FixedThreshold), true), frames), false);
     return 0;
 }

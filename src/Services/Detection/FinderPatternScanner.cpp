@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int rowStep = 2;         // modules of 2 px give a centre run 6 px tall: every other row finds it
-constexpr int swing = 40;          // brightness change that ends a run
+constexpr int swing = 24;          // brightness change that ends a run
 constexpr double groupReach = 100; // modules between patterns of one code (versions up to about 20)
 constexpr double regionMargin = 8; // modules from a pattern's centre to beyond the code's quiet zone
 
