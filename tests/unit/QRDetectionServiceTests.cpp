@@ -8,13 +8,11 @@ namespace {
 
 using Kind = CodeType::Kind;
 
-std::vector<DetectedCode> detect(const QImage& image)
-{
+std::vector<DetectedCode> detect(const QImage& image) {
     return QRDetectionService().detect(frameOf(image));
 }
 
-TEST(QRDetectionServiceTest, AFrameWithoutCodesGivesNothingAndLogsNothing)
-{
+TEST(QRDetectionServiceTest, AFrameWithoutCodesGivesNothingAndLogsNothing) {
     LogCapture log;
     EXPECT_TRUE(detect(composeFrame({640, 480}, {})).empty());
     EXPECT_TRUE(log.lines().isEmpty());
@@ -28,8 +26,7 @@ struct TypeCase {
 
 class DetectionTypeTest : public ::testing::TestWithParam<TypeCase> {};
 
-TEST_P(DetectionTypeTest, DecodesAndClassifiesEachType)
-{
+TEST_P(DetectionTypeTest, DecodesAndClassifiesEachType) {
     const auto codes = detect(composeFrame({800, 600}, {{makeQrImage(GetParam().payload), {100, 80}}}));
     ASSERT_EQ(codes.size(), 1u);
     EXPECT_EQ(codes[0].payload, GetParam().payload);
@@ -47,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"leadingSpaces", "   tel:123", Kind::phone}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(QRDetectionServiceTest, BoundingBoxIsNormalisedWithOriginAtTheLowerLeft)
-{
+TEST(QRDetectionServiceTest, BoundingBoxIsNormalisedWithOriginAtTheLowerLeft) {
     const QImage code = makeQrImage(QStringLiteral("box"), {.moduleSize = 4, .margin = 0});
     const auto codes = detect(composeFrame({1000, 500}, {{code, {100, 50}}}));
     ASSERT_EQ(codes.size(), 1u);
@@ -60,8 +56,7 @@ TEST(QRDetectionServiceTest, BoundingBoxIsNormalisedWithOriginAtTheLowerLeft)
     EXPECT_NEAR(box.height, side / 500.0, 0.02);
 }
 
-TEST(QRDetectionServiceTest, TwoCodesShareOneTimeAndIdenticalCodesAreBothReported)
-{
+TEST(QRDetectionServiceTest, TwoCodesShareOneTimeAndIdenticalCodesAreBothReported) {
     const QImage one = makeQrImage(QStringLiteral("tel:1"));
     const QImage two = makeQrImage(QStringLiteral("tel:2"));
     auto codes = detect(composeFrame({900, 400}, {{one, {40, 40}}, {two, {500, 40}}}));
@@ -76,8 +71,7 @@ TEST(QRDetectionServiceTest, TwoCodesShareOneTimeAndIdenticalCodesAreBothReporte
     EXPECT_EQ(codes[0].payload, codes[1].payload);
 }
 
-TEST(QRDetectionServiceTest, FindsLightOnDarkAndRotatedCodes)
-{
+TEST(QRDetectionServiceTest, FindsLightOnDarkAndRotatedCodes) {
     const QImage dark = makeQrImage(QStringLiteral("dark theme"), {.lightOnDark = true});
     auto codes = detect(composeFrame({800, 600}, {{dark, {100, 100}}}, QColor(30, 30, 30)));
     ASSERT_EQ(codes.size(), 1u);
@@ -89,10 +83,64 @@ TEST(QRDetectionServiceTest, FindsLightOnDarkAndRotatedCodes)
     EXPECT_EQ(codes[0].payload, QStringLiteral("rotated"));
 }
 
-TEST(QRDetectionServiceTest, LeavesOutBinaryPayloads)
-{
+// Codes as screens show them that a plain decoder pass misses or nearly misses.
+struct ScreenCase {
+    const char* name;
+    QrOptions options;
+    QColor foreground, background;
+};
+
+class ScreenCaseTest : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ScreenCaseTest, FindsTheCode) {
+    const ScreenCase& screen = GetParam();
+    QImage code = makeQrImage(QStringLiteral("https://example.com/ekran"), screen.options);
+    for (int y = 0; y < code.height(); ++y) {
+        for (int x = 0; x < code.width(); ++x)
+            code.setPixelColor(x, y, qRed(code.pixel(x, y)) < 128 ? screen.foreground : screen.background);
+    }
+    const auto codes = detect(composeFrame({1280, 720}, {{code, {700, 300}}}, screen.background));
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0].payload, QStringLiteral("https://example.com/ekran"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreenCaseTest,
+    ::testing::Values(
+        ScreenCase{"twoPixelModules", {.moduleSize = 2}, Qt::black, Qt::white},
+        ScreenCase{"twoPixelModulesLightOnDark", {.moduleSize = 2}, Qt::white, Qt::black},
+        ScreenCase{"darkThemeColours", {.moduleSize = 3, .margin = 2}, QColor("#d4d4d4"), QColor("#1e1e1e")},
+        ScreenCase{"lowContrastColours", {.moduleSize = 3}, QColor("#8090c0"), QColor("#e8ecf8")},
+        ScreenCase{"lightOnLightGrey", {.moduleSize = 3}, QColor("#f8f8f8"), QColor("#a0a0a0")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QRDetectionServiceTest, FindsLightOnDarkBesideOrdinaryCodesAndKeepsIdenticalOnes) {
+    const QImage ordinary = makeQrImage(QStringLiteral("tel:1"));
+    const QImage dark = makeQrImage(QStringLiteral("tel:2"), {.lightOnDark = true});
+    const auto codes =
+        detect(composeFrame({1200, 500}, {{ordinary, {40, 40}}, {dark, {440, 40}}, {dark, {840, 40}}}));
+    QStringList payloads;
+    for (const DetectedCode& code : codes)
+        payloads << code.payload;
+    payloads.sort();
+    EXPECT_EQ(payloads,
+              (QStringList{QStringLiteral("tel:1"), QStringLiteral("tel:2"), QStringLiteral("tel:2")}));
+}
+
+TEST(QRDetectionServiceTest, AFrameItCannotReadIsLoggedAndGivesNothing) {
+    LogCapture log;
+    const QImage image = composeFrame({200, 100}, {});
+    const Frame rowsTooShort{image.constBits(), 200, 50, 400}; // 100 bytes short of 200 BGRX pixels
+    EXPECT_TRUE(QRDetectionService().detect(rowsTooShort).empty());
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("Detection: Vision perform hatası: ")))
+        << log.lines()[0].toStdString();
+}
+
+TEST(QRDetectionServiceTest, LeavesOutBinaryPayloads) {
     const QByteArray binary("\x00\x01\x02\xff\xfe\x80\x81\x7f", 8);
-    const auto codes = detect(composeFrame({600, 600}, {{makeQrImage(binary, {.eightBit = true}), {100, 100}}}));
+    const auto codes =
+        detect(composeFrame({600, 600}, {{makeQrImage(binary, {.eightBit = true}), {100, 100}}}));
     EXPECT_TRUE(codes.empty());
 }
 

@@ -108,9 +108,19 @@ int skipFlat(const std::uint8_t* row, int x, int width) {
     return x;
 }
 
+// Whether a row begins light: compared with the first pixel that differs from its start by a swing, not
+// with a fixed threshold, so that a light code on a grey background starts out right.
+bool beginsLight(const std::uint8_t* row, int width) {
+    for (int x = 1; x < width; ++x) {
+        if (std::abs(int(row[x]) - int(row[0])) > swing)
+            return row[x] < row[0];
+    }
+    return true;
+}
+
 void scanRow(const LuminanceImage& image, int y, std::vector<FinderPattern>& patterns) {
     const std::uint8_t* row = image.row(y);
-    RunTracker tracker(row[0], row[0] >= 128);
+    RunTracker tracker(row[0], beginsLight(row, image.width()));
     Runs runs{};
     int runStart = 0, completed = 0;
     for (int x = skipFlat(row, 1, image.width()); x < image.width();
