@@ -9,10 +9,11 @@
 
 namespace {
 
-constexpr int rowStep = 2;         // modules of 2 px give a centre run 6 px tall: every other row finds it
-constexpr int swing = 24;          // brightness change that ends a run
-constexpr double groupReach = 100; // modules between patterns of one code (versions up to about 20)
-constexpr double regionMargin = 8; // modules from a pattern's centre to beyond the code's quiet zone
+constexpr int rowStep = 2;          // modules of 2 px give a centre run 6 px tall: every other row finds it
+constexpr int swing = 24;           // brightness change that ends a run
+constexpr double groupReach = 100;  // modules between patterns of one code (versions up to about 20)
+constexpr size_t maxPatterns = 512; // bounds the work on noisy images; a screen of codes has far fewer
+constexpr double regionMargin = 8;  // modules from a pattern's centre to beyond the code's quiet zone
 
 // Follows a line of pixels and tells where a new run of light or dark begins: when the brightness has
 // moved `swing` away from the extreme of the current run, against the run's direction.
@@ -71,20 +72,54 @@ bool runsFrom(const std::uint8_t* start, std::ptrdiff_t stride, int available, i
     return false;
 }
 
-// Checks the column through a horizontal hit and, when it also crosses the pattern, gives its centre.
-bool crossesVertically(const LuminanceImage& image, int x, int y, const Runs& across, bool lightCentre,
-                       FinderPattern& pattern) {
-    const int total = std::accumulate(across.begin(), across.end(), 0);
+// The five runs crossing (x, y) along a line of pixels `stride` apart, `before` and `after` of them
+// available on either side, if there are five within `limit`; `offset` tells how far the centre run's
+// middle lies from (x, y).
+bool crossingRuns(const LuminanceImage& image, int x, int y, std::ptrdiff_t stride, int before, int after,
+                  int limit, bool lightCentre, Runs& runs, int& offset) {
     const std::uint8_t* start = image.data() + std::ptrdiff_t(y) * image.width() + x;
-    std::array<int, 3> up{}, down{};
-    if (!runsFrom(start, -image.width(), y + 1, 2 * total, lightCentre, up) ||
-        !runsFrom(start, image.width(), image.height() - y, 2 * total, lightCentre, down))
+    std::array<int, 3> back{}, ahead{};
+    if (!runsFrom(start, -stride, before, limit, lightCentre, back) ||
+        !runsFrom(start, stride, after, limit, lightCentre, ahead))
         return false;
-    const Runs vertical{up[2], up[1], up[0] + down[0] - 1, down[1], down[2]};
-    const int verticalTotal = std::accumulate(vertical.begin(), vertical.end(), 0);
-    if (!hasFinderRatios(vertical) || verticalTotal * 2 < total || verticalTotal > total * 2)
+    runs = {back[2], back[1], back[0] + ahead[0] - 1, ahead[1], ahead[2]};
+    offset = (ahead[0] - back[0]) / 2;
+    return true;
+}
+
+int totalOf(const Runs& runs) {
+    return std::accumulate(runs.begin(), runs.end(), 0);
+}
+
+// Confirms a hit found across a row by crossing it vertically, across again through the corrected centre
+// and diagonally, as the decoder's own finder does; gives the pattern's centre and module size.
+bool confirm(const LuminanceImage& image, int x, int y, const Runs& across, bool lightCentre,
+             FinderPattern& pattern) {
+    const int width = image.width(), height = image.height(), total = totalOf(across);
+    const auto similar = [total](const Runs& runs) {
+        return hasFinderRatios(runs) && totalOf(runs) * 2 >= total && totalOf(runs) <= total * 2;
+    };
+    // Blur rounds the rings' corners, which shortens the centre run on the diagonal: there it need only
+    // be the longest.
+    const auto centreLongest = [](const Runs& runs) {
+        return *std::max_element(runs.begin(), runs.end()) == runs[2];
+    };
+    Runs vertical, horizontal, diagonal;
+    int offset = 0;
+    if (!crossingRuns(image, x, y, width, y + 1, height - y, 2 * total, lightCentre, vertical, offset) ||
+        !similar(vertical))
         return false;
-    pattern = {x + 0.5, y + (down[0] - up[0]) / 2.0 + 0.5, (total + verticalTotal) / 14.0, lightCentre};
+    y += offset;
+    if (!crossingRuns(image, x, y, 1, x + 1, width - x, 2 * total, lightCentre, horizontal, offset) ||
+        !similar(horizontal))
+        return false;
+    x += offset;
+    const int diagonalBefore = std::min(x, y) + 1, diagonalAfter = std::min(width - x, height - y);
+    if (!crossingRuns(image, x, y, width + 1, diagonalBefore, diagonalAfter, 2 * total, lightCentre, diagonal,
+                      offset) ||
+        !centreLongest(diagonal))
+        return false;
+    pattern = {x + 0.5, y + 0.5, (totalOf(horizontal) + totalOf(vertical)) / 14.0, lightCentre};
     return true;
 }
 
@@ -135,8 +170,7 @@ void scanRow(const LuminanceImage& image, int y, std::vector<FinderPattern>& pat
         // The run just ended has the centre's polarity, the opposite of the one beginning now.
         const int centreX = x - runs[4] - runs[3] - (runs[2] + 1) / 2;
         FinderPattern pattern;
-        if (crossesVertically(image, centreX, y, runs, !tracker.light(), pattern) &&
-            !isKnown(patterns, pattern))
+        if (confirm(image, centreX, y, runs, !tracker.light(), pattern) && !isKnown(patterns, pattern))
             patterns.push_back(pattern);
     }
 }
@@ -148,26 +182,21 @@ bool belongTogether(const FinderPattern& a, const FinderPattern& b) {
            std::abs(a.y - b.y) <= reach;
 }
 
-// Indices of the patterns grouped: patterns reachable from each other through close pairs share a group.
+// For every pattern, the group of patterns within a code's reach of it (itself included); groups that
+// repeat an earlier one are left out. A code's patterns all lie within reach of each of them, so some
+// group holds the whole code, yet no group grows beyond the size of a code.
 std::vector<std::vector<size_t>> groups(const std::vector<FinderPattern>& patterns) {
-    std::vector<size_t> parent(patterns.size());
-    std::iota(parent.begin(), parent.end(), size_t(0));
-    const auto root = [&](size_t i) {
-        while (parent[i] != i)
-            i = parent[i] = parent[parent[i]];
-        return i;
-    };
-    for (size_t i = 0; i < patterns.size(); ++i) {
-        for (size_t j = i + 1; j < patterns.size(); ++j) {
-            if (belongTogether(patterns[i], patterns[j]))
-                parent[root(j)] = root(i);
+    std::vector<std::vector<size_t>> result;
+    for (size_t seed = 0; seed < patterns.size(); ++seed) {
+        std::vector<size_t> group;
+        for (size_t j = 0; j < patterns.size(); ++j) {
+            if (j == seed || belongTogether(patterns[seed], patterns[j]))
+                group.push_back(j);
         }
+        if (group.size() >= 2 && std::find(result.begin(), result.end(), group) == result.end())
+            result.push_back(std::move(group));
     }
-    std::vector<std::vector<size_t>> members(patterns.size());
-    for (size_t i = 0; i < patterns.size(); ++i)
-        members[root(i)].push_back(i);
-    std::erase_if(members, [](const auto& group) { return group.size() < 2; });
-    return members;
+    return result;
 }
 
 // The patterns' bounding box, grown to hold the whole code. Two patterns on one side of a code leave the
@@ -195,7 +224,7 @@ CandidateRegion regionAround(const LuminanceImage& image, std::vector<FinderPatt
 
 std::vector<FinderPattern> FinderPatternScanner::findPatterns(const LuminanceImage& image) {
     std::vector<FinderPattern> patterns;
-    for (int y = 0; y < image.height(); y += rowStep)
+    for (int y = 0; y < image.height() && patterns.size() < maxPatterns; y += rowStep)
         scanRow(image, y, patterns);
     return patterns;
 }
@@ -209,5 +238,9 @@ std::vector<CandidateRegion> FinderPatternScanner::candidateRegions(const Lumina
             members.push_back(patterns[index]);
         regions.push_back(regionAround(image, std::move(members)));
     }
+    // Three patterns make a whole code; pairs, far more often chance alignments, come after.
+    std::stable_sort(regions.begin(), regions.end(), [](const CandidateRegion& a, const CandidateRegion& b) {
+        return std::min(a.patterns.size(), size_t(3)) > std::min(b.patterns.size(), size_t(3));
+    });
     return regions;
 }

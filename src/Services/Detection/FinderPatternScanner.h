@@ -25,6 +25,7 @@ struct CandidateRegion {
 class FinderPatternScanner {
 public:
     static std::vector<FinderPattern> findPatterns(const LuminanceImage& image);
-    // Groups of at least two nearby patterns of one polarity and size, as regions clipped to the image.
+    // Groups of at least two nearby patterns of one polarity and size, as regions clipped to the image;
+    // the likeliest codes (three or more patterns) first.
     static std::vector<CandidateRegion> candidateRegions(const LuminanceImage& image);
 };

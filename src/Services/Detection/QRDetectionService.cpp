@@ -11,6 +11,10 @@
 
 namespace {
 
+// Close looks per frame at most: enough for several missed codes, and a bound on the time a frame full
+// of noise, where finder-like patterns appear by chance, can take.
+constexpr int maxCloseLooks = 8;
+
 // The whole frame: the fixed threshold suits screens (sharp edges, full contrast) and costs a fraction
 // of the local-average binarizer; trying harder scans every row, which codes of 2 px modules need.
 ZXing::DecodeHints frameHints() {
@@ -88,9 +92,14 @@ void readRegion(const LuminanceImage& image, const CandidateRegion& region, ZXin
 // how codes shown light on dark are found without a second pass over every frame.
 ZXing::Results readCodes(const LuminanceImage& image) {
     ZXing::Results results = read(image, frameHints());
+    int looks = 0;
     for (const CandidateRegion& region : FinderPatternScanner::candidateRegions(image)) {
-        if (!isExplained(region, results))
+        if (looks == maxCloseLooks)
+            break;
+        if (!isExplained(region, results)) {
             readRegion(image, region, results);
+            ++looks;
+        }
     }
     return results;
 }
