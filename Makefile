@@ -23,7 +23,8 @@ test: test-deps build
 
 bench: test-deps build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench
-	$(BUILD_DIR)/bench/sorvane-bench
+	taskset -c 0 $(BUILD_DIR)/bench/sorvane-bench
+	taskset -c 0 $(BUILD_DIR)/bench/sorvane-detection-report
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
