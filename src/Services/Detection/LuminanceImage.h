@@ -15,9 +15,6 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     const std::uint8_t* data() const { return m_pixels.data(); }
-    std::uint8_t at(int x, int y) const {
-        return m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
-    }
     const std::uint8_t* row(int y) const { return data() + std::size_t(y) * std::size_t(m_width); }
 
     // A copy of the part inside the rectangle (clipped to the image), light and dark swapped if `inverted`.
