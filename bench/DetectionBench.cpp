@@ -27,6 +27,15 @@ void detectOnDesktop(benchmark::State& state) {
 }
 BENCHMARK(detectOnDesktop)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
+// A dark theme full of light text: the finder scan meets more edges than on a light page.
+void detectOnDarkDesktopWithoutCodes(benchmark::State& state) {
+    const QImage image = ScreenFrames::desktopWithCodes(0, true).image;
+    const QRDetectionService detector;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(detector.detect(frameOf(image)).data());
+}
+BENCHMARK(detectOnDarkDesktopWithoutCodes)->Unit(benchmark::kMillisecond);
+
 void luminanceOf1080p(benchmark::State& state) {
     const QImage image = ScreenFrames::desktopWithCodes(0).image;
     for (auto _ : state)

@@ -413,12 +413,12 @@ std::vector<ScreenFrame> referenceSet() {
     return frames;
 }
 
-ScreenFrame desktopWithCodes(int codeCount) {
+ScreenFrame desktopWithCodes(int codeCount, bool dark) {
     Random random(4242);
     const QSize size(1920, 1080);
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
-    paintScreen(painter, size, random, themes()[0], 1.0);
+    paintScreen(painter, size, random, themes()[dark ? 3 : 0], 1.0);
     ScreenFrame frame{QStringLiteral("desktop-%1-codes").arg(codeCount), {}, {}};
     for (int i = 0; i < codeCount; ++i) {
         const QString text = QStringLiteral("https://example.com/bench/%1").arg(i);

@@ -38,8 +38,8 @@ struct ScreenFrame {
 // The reference set: the same frames on every run.
 std::vector<ScreenFrame> referenceSet();
 
-// A light-theme 1920×1080 desktop with `codeCount` plain codes of 3 px modules.
-ScreenFrame desktopWithCodes(int codeCount);
+// A 1920×1080 desktop in a light or dark theme with `codeCount` plain codes of 3 px modules.
+ScreenFrame desktopWithCodes(int codeCount, bool dark = false);
 
 // An uncompressed-looking 3840×2160 desktop, for the reduction benchmark.
 QImage desktop4K();
