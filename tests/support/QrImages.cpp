@@ -4,9 +4,9 @@
 #include <QProcess>
 #include <stdexcept>
 
-QImage makeQrImage(const QByteArray& payload, const QrOptions& options) {
-    QStringList arguments{QStringLiteral("-o"), QStringLiteral("-"),
-                          QStringLiteral("-t"), QStringLiteral("PNG"),
+QImage makeQrImage(const QByteArray& payload, const QrOptions& options)
+{
+    QStringList arguments{QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("-t"), QStringLiteral("PNG"),
                           QStringLiteral("-s"), QString::number(options.moduleSize),
                           QStringLiteral("-m"), QString::number(options.margin),
                           QStringLiteral("-l"), QString(QChar::fromLatin1(options.errorCorrection))};
@@ -26,7 +26,8 @@ QImage makeQrImage(const QByteArray& payload, const QrOptions& options) {
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage composeFrame(QSize size, const std::vector<Placed>& images, QColor background) {
+QImage composeFrame(QSize size, const std::vector<Placed>& images, QColor background)
+{
     QImage frame(size, QImage::Format_RGB32);
     frame.fill(background);
     QPainter painter(&frame);
@@ -35,6 +36,7 @@ QImage composeFrame(QSize size, const std::vector<Placed>& images, QColor backgr
     return frame;
 }
 
-Frame frameOf(const QImage& image) {
+Frame frameOf(const QImage& image)
+{
     return {image.constBits(), image.width(), image.height(), image.bytesPerLine()};
 }
