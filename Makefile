@@ -30,7 +30,8 @@ test-asan: test-deps
 
 bench: test-deps build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench
-	$(BUILD_DIR)/bench/sorvane-bench
+	taskset -c 0 $(BUILD_DIR)/bench/sorvane-bench
+	taskset -c 0 $(BUILD_DIR)/bench/sorvane-detection-report
 	bash bench/capture-bench.sh $(BUILD_DIR)
 
 format:

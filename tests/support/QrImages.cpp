@@ -8,7 +8,8 @@ QImage makeQrImage(const QByteArray& payload, const QrOptions& options) {
     QStringList arguments{QStringLiteral("-o"), QStringLiteral("-"),
                           QStringLiteral("-t"), QStringLiteral("PNG"),
                           QStringLiteral("-s"), QString::number(options.moduleSize),
-                          QStringLiteral("-m"), QString::number(options.margin)};
+                          QStringLiteral("-m"), QString::number(options.margin),
+                          QStringLiteral("-l"), QString(QChar::fromLatin1(options.errorCorrection))};
     if (options.lightOnDark)
         arguments << QStringLiteral("--foreground=FFFFFF") << QStringLiteral("--background=000000");
     if (options.eightBit)

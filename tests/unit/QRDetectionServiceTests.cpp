@@ -83,6 +83,60 @@ TEST(QRDetectionServiceTest, FindsLightOnDarkAndRotatedCodes) {
     EXPECT_EQ(codes[0].payload, QStringLiteral("rotated"));
 }
 
+// Codes as screens show them that a plain decoder pass misses or nearly misses.
+struct ScreenCase {
+    const char* name;
+    QrOptions options;
+    QColor foreground, background;
+};
+
+class ScreenCaseTest : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ScreenCaseTest, FindsTheCode) {
+    const ScreenCase& screen = GetParam();
+    QImage code = makeQrImage(QStringLiteral("https://example.com/ekran"), screen.options);
+    for (int y = 0; y < code.height(); ++y) {
+        for (int x = 0; x < code.width(); ++x)
+            code.setPixelColor(x, y, qRed(code.pixel(x, y)) < 128 ? screen.foreground : screen.background);
+    }
+    const auto codes = detect(composeFrame({1280, 720}, {{code, {700, 300}}}, screen.background));
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0].payload, QStringLiteral("https://example.com/ekran"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreenCaseTest,
+    ::testing::Values(
+        ScreenCase{"twoPixelModules", {.moduleSize = 2}, Qt::black, Qt::white},
+        ScreenCase{"twoPixelModulesLightOnDark", {.moduleSize = 2}, Qt::white, Qt::black},
+        ScreenCase{"darkThemeColours", {.moduleSize = 3, .margin = 2}, QColor("#d4d4d4"), QColor("#1e1e1e")},
+        ScreenCase{"lowContrastColours", {.moduleSize = 3}, QColor("#8090c0"), QColor("#e8ecf8")},
+        ScreenCase{"lightOnLightGrey", {.moduleSize = 3}, QColor("#f8f8f8"), QColor("#a0a0a0")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QRDetectionServiceTest, FindsLightOnDarkBesideOrdinaryCodesAndKeepsIdenticalOnes) {
+    const QImage ordinary = makeQrImage(QStringLiteral("tel:1"));
+    const QImage dark = makeQrImage(QStringLiteral("tel:2"), {.lightOnDark = true});
+    const auto codes =
+        detect(composeFrame({1200, 500}, {{ordinary, {40, 40}}, {dark, {440, 40}}, {dark, {840, 40}}}));
+    QStringList payloads;
+    for (const DetectedCode& code : codes)
+        payloads << code.payload;
+    payloads.sort();
+    EXPECT_EQ(payloads,
+              (QStringList{QStringLiteral("tel:1"), QStringLiteral("tel:2"), QStringLiteral("tel:2")}));
+}
+
+TEST(QRDetectionServiceTest, AFrameItCannotReadIsLoggedAndGivesNothing) {
+    LogCapture log;
+    const QImage image = composeFrame({200, 100}, {});
+    const Frame rowsTooShort{image.constBits(), 200, 50, 400}; // 100 bytes short of 200 BGRX pixels
+    EXPECT_TRUE(QRDetectionService().detect(rowsTooShort).empty());
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("Detection: Vision perform hatası: ")))
+        << log.lines()[0].toStdString();
+}
+
 TEST(QRDetectionServiceTest, LeavesOutBinaryPayloads) {
     const QByteArray binary("\x00\x01\x02\xff\xfe\x80\x81\x7f", 8);
     const auto codes =

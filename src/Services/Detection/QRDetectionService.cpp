@@ -1,5 +1,7 @@
 #include "Services/Detection/QRDetectionService.h"
 
+#include "Services/Detection/FinderPatternScanner.h"
+#include "Services/Detection/LuminanceImage.h"
 #include "Utilities/Log.h"
 #include "Utilities/WallClock.h"
 
@@ -9,36 +11,105 @@
 
 namespace {
 
-ZXing::DecodeHints decodeHints() {
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    return hints;
+// Close looks per frame at most: enough for several missed codes, and a bound on the time a frame full
+// of noise, where finder-like patterns appear by chance, can take.
+constexpr int maxCloseLooks = 8;
+
+// The whole frame: the fixed threshold suits screens (sharp edges, full contrast) and costs a fraction
+// of the local-average binarizer; trying harder scans every row, which codes of 2 px modules need.
+ZXing::DecodeHints frameHints() {
+    return ZXing::DecodeHints()
+        .setFormats(ZXing::BarcodeFormat::QRCode)
+        .setBinarizer(ZXing::Binarizer::FixedThreshold)
+        .setTryHarder(true)
+        .setTryRotate(false)
+        .setTryDownscale(false);
+}
+
+// A small region that seems to hold a code the first look missed: the thorough settings are cheap there.
+ZXing::DecodeHints regionHints() {
+    return ZXing::DecodeHints()
+        .setFormats(ZXing::BarcodeFormat::QRCode)
+        .setBinarizer(ZXing::Binarizer::LocalAverage)
+        .setTryHarder(true)
+        .setTryRotate(false)
+        .setTryDownscale(true);
+}
+
+ZXing::Results read(const LuminanceImage& image, const ZXing::DecodeHints& hints) {
+    return ZXing::ReadBarcodes({image.data(), image.width(), image.height(), ZXing::ImageFormat::Lum}, hints);
+}
+
+struct Box {
+    int minX, minY, maxX, maxY;
+    bool contains(double x, double y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
+};
+
+Box boxOf(const ZXing::Position& position) {
+    Box box{position[0].x, position[0].y, position[0].x, position[0].y};
+    for (const auto& point : position) {
+        box.minX = std::min(box.minX, point.x);
+        box.maxX = std::max(box.maxX, point.x);
+        box.minY = std::min(box.minY, point.y);
+        box.maxY = std::max(box.maxY, point.y);
+    }
+    return box;
+}
+
+// Whether the codes already read explain every finder pattern of the region.
+bool isExplained(const CandidateRegion& region, const ZXing::Results& results) {
+    return std::all_of(region.patterns.begin(), region.patterns.end(), [&](const FinderPattern& pattern) {
+        return std::any_of(results.begin(), results.end(), [&](const ZXing::Result& result) {
+            return boxOf(result.position()).contains(pattern.x, pattern.y);
+        });
+    });
+}
+
+bool isAlreadyRead(const ZXing::Result& candidate, const ZXing::Results& results) {
+    const Box box = boxOf(candidate.position());
+    const double centreX = (box.minX + box.maxX) / 2.0, centreY = (box.minY + box.maxY) / 2.0;
+    return std::any_of(results.begin(), results.end(), [&](const ZXing::Result& result) {
+        return result.bytes() == candidate.bytes() && boxOf(result.position()).contains(centreX, centreY);
+    });
+}
+
+// Reads the region closely (inverted if its code is light on dark) and adds what it finds, in frame
+// coordinates.
+void readRegion(const LuminanceImage& image, const CandidateRegion& region, ZXing::Results& results) {
+    const LuminanceImage part =
+        image.cropped(region.left, region.top, region.width, region.height, region.lightOnDark);
+    for (ZXing::Result& result : read(part, regionHints())) {
+        ZXing::Position position = result.position();
+        for (auto& point : position)
+            point += ZXing::PointI(region.left, region.top);
+        result.setPosition(position);
+        if (!isAlreadyRead(result, results))
+            results.push_back(std::move(result));
+    }
+}
+
+// One quick look at the whole frame, then a close look where finder patterns remain unexplained: this is
+// how codes shown light on dark are found without a second pass over every frame.
+ZXing::Results readCodes(const LuminanceImage& image) {
+    ZXing::Results results = read(image, frameHints());
+    int looks = 0;
+    for (const CandidateRegion& region : FinderPatternScanner::candidateRegions(image)) {
+        if (looks == maxCloseLooks)
+            break;
+        if (!isExplained(region, results)) {
+            readRegion(image, region, results);
+            ++looks;
+        }
+    }
+    return results;
 }
 
 NormalizedRect normalizedBox(const ZXing::Position& position, const Frame& frame) {
-    int minX = position[0].x, maxX = minX, minY = position[0].y, maxY = minY;
-    for (const auto& point : position) {
-        minX = std::min(minX, point.x);
-        maxX = std::max(maxX, point.x);
-        minY = std::min(minY, point.y);
-        maxY = std::max(maxY, point.y);
-    }
+    const Box box = boxOf(position);
     const double width = frame.width, height = frame.height;
     // The decoder counts rows from the top; the box's origin is the lower-left corner.
-    return {minX / width, 1.0 - maxY / height, (maxX - minX) / width, (maxY - minY) / height};
-}
-
-// Light codes on a dark background: search the negative image.
-ZXing::Results readInverted(const Frame& frame) {
-    std::vector<std::uint8_t> negative(size_t(frame.width) * size_t(frame.height));
-    for (int y = 0; y < frame.height; ++y) {
-        const std::uint8_t* pixel = frame.row(y);
-        for (int x = 0; x < frame.width; ++x, pixel += 4)
-            negative[size_t(y) * size_t(frame.width) + size_t(x)] =
-                std::uint8_t(255 - (pixel[0] + 2 * pixel[1] + pixel[2]) / 4);
-    }
-    return ZXing::ReadBarcodes(
-        ZXing::ImageView(negative.data(), frame.width, frame.height, ZXing::ImageFormat::Lum), decodeHints());
+    return {box.minX / width, 1.0 - box.maxY / height, (box.maxX - box.minX) / width,
+            (box.maxY - box.minY) / height};
 }
 
 bool hasTextPayload(const ZXing::Result& result) {
@@ -52,11 +123,7 @@ std::vector<DetectedCode> QRDetectionService::detect(const Frame& frame) const {
         return {};
     ZXing::Results results;
     try {
-        const ZXing::ImageView image(frame.pixels, frame.width, frame.height, ZXing::ImageFormat::BGRX,
-                                     int(frame.bytesPerRow));
-        results = ZXing::ReadBarcodes(image, decodeHints());
-        if (results.empty())
-            results = readInverted(frame);
+        results = readCodes(LuminanceImage(frame));
     } catch (const std::exception& error) {
         qCCritical(Log::detection()).noquote()
             << QStringLiteral("Vision perform hatası: %1").arg(QString::fromUtf8(error.what()));

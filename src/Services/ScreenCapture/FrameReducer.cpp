@@ -12,30 +12,37 @@ Frame FrameReducer::reduce(const Frame& source, int width, int height) {
         return source;
     prepare(source, width, height);
     for (int y = 0; y < height; ++y) {
-        accumulateRows(source, m_rows[size_t(y)]);
+        accumulateRows(source, y);
         writeRow(m_output.data() + std::ptrdiff_t(y) * width * 4);
     }
     return {m_output.data(), width, height, std::ptrdiff_t(width) * 4};
 }
 
-std::vector<FrameReducer::Tap> FrameReducer::makeTaps(int sourceLength, int targetLength) {
+FrameReducer::Taps FrameReducer::makeTaps(int sourceLength, int targetLength) {
     const double scale = double(sourceLength) / double(targetLength);
-    std::vector<Tap> taps(static_cast<size_t>(targetLength));
+    Taps taps;
+    for (int i = 0; i < targetLength; ++i) {
+        const double end = std::min((i + 1) * scale, double(sourceLength));
+        taps.count = std::max(taps.count, int(std::ceil(end)) - int(i * scale));
+    }
+    taps.first.resize(size_t(targetLength));
+    taps.weights.assign(size_t(targetLength) * size_t(taps.count), 0);
     for (int i = 0; i < targetLength; ++i) {
         const double start = i * scale;
         const double end = std::min((i + 1) * scale, double(sourceLength));
-        Tap& tap = taps[size_t(i)];
-        tap.first = int(start);
-        const int last = std::min(int(std::ceil(end)), sourceLength);
+        // Shifted left where needed so that all `count` taps lie inside the source; the extra ones weigh 0.
+        const int first = std::min(int(start), sourceLength - taps.count);
+        std::uint16_t* weights = taps.weights.data() + size_t(i) * size_t(taps.count);
         std::uint32_t total = 0;
-        for (int j = tap.first; j < last; ++j) {
-            const double overlap = std::min(end, j + 1.0) - std::max(start, double(j));
-            tap.weights.push_back(std::uint16_t(std::lround(overlap / scale * unit)));
-            total += tap.weights.back();
+        for (int k = 0; k < taps.count; ++k) {
+            const double overlap = std::min(end, first + k + 1.0) - std::max(start, double(first + k));
+            weights[k] = std::uint16_t(std::lround(std::max(0.0, overlap) / scale * unit));
+            total += weights[k];
         }
         // Rounding may leave the sum a little off: give the difference to the heaviest tap.
-        auto heaviest = std::max_element(tap.weights.begin(), tap.weights.end());
+        std::uint16_t* heaviest = std::max_element(weights, weights + taps.count);
         *heaviest = std::uint16_t(int(*heaviest) + int(unit) - int(total));
+        taps.first[size_t(i)] = first;
     }
     return taps;
 }
@@ -53,28 +60,53 @@ void FrameReducer::prepare(const Frame& source, int width, int height) {
     m_output.resize(size_t(width) * size_t(height) * 4);
 }
 
-void FrameReducer::accumulateRows(const Frame& source, const Tap& tap) {
+void FrameReducer::accumulateRows(const Frame& source, int y) {
     const size_t count = m_columnSums.size();
-    std::uint32_t* sums = m_columnSums.data();
-    std::fill_n(sums, count, 0u);
-    for (size_t k = 0; k < tap.weights.size(); ++k) {
-        const std::uint8_t* row = source.row(tap.first + int(k));
-        const std::uint32_t weight = tap.weights[k];
+    std::uint16_t* sums = m_columnSums.data();
+    const std::uint16_t* weights = m_rows.weights.data() + size_t(y) * size_t(m_rows.count);
+    const int first = m_rows.first[size_t(y)];
+    std::fill_n(sums, count, std::uint16_t(0));
+    for (int k = 0; k < m_rows.count; ++k) {
+        const std::uint8_t* row = source.row(first + k);
+        const std::uint16_t weight = weights[k];
         for (size_t i = 0; i < count; ++i)
-            sums[i] += row[i] * weight;
+            sums[i] = std::uint16_t(sums[i] + row[i] * weight);
     }
 }
 
-void FrameReducer::writeRow(std::uint8_t* target) const {
-    constexpr std::uint32_t half = unit * unit / 2;
-    for (const Tap& tap : m_columns) {
-        std::uint32_t channels[4] = {half, half, half, half};
-        const std::uint32_t* column = m_columnSums.data() + size_t(tap.first) * 4;
-        for (size_t k = 0; k < tap.weights.size(); ++k) {
-            for (int c = 0; c < 4; ++c)
-                channels[c] += column[k * 4 + size_t(c)] * tap.weights[k];
+namespace {
+
+// One output row from the vertically weighted sums: each output pixel weighs `count` neighbouring sums.
+// With the count known at compile time the inner loop unrolls.
+template <int fixedCount>
+void writeWeightedRow(std::uint8_t* target, const std::uint16_t* sums, const int* firsts,
+                      const std::uint16_t* weights, int width, int count) {
+    constexpr std::uint32_t unitSquared = 256 * 256;
+    if constexpr (fixedCount > 0)
+        count = fixedCount;
+    for (int x = 0; x < width; ++x, target += 4, weights += count) {
+        const std::uint16_t* column = sums + size_t(firsts[x]) * 4;
+        std::uint32_t b = unitSquared / 2, g = b, r = b, a = b;
+        for (int k = 0; k < count; ++k, column += 4) {
+            const std::uint32_t weight = weights[k];
+            b += column[0] * weight;
+            g += column[1] * weight;
+            r += column[2] * weight;
+            a += column[3] * weight;
         }
-        for (int c = 0; c < 4; ++c)
-            *target++ = std::uint8_t(channels[c] / (unit * unit));
+        target[0] = std::uint8_t(b / unitSquared);
+        target[1] = std::uint8_t(g / unitSquared);
+        target[2] = std::uint8_t(r / unitSquared);
+        target[3] = std::uint8_t(a / unitSquared);
     }
+}
+
+} // namespace
+
+void FrameReducer::writeRow(std::uint8_t* target) const {
+    const auto write = m_columns.count == 2   ? writeWeightedRow<2>
+                       : m_columns.count == 3 ? writeWeightedRow<3>
+                                              : writeWeightedRow<0>;
+    write(target, m_columnSums.data(), m_columns.first.data(), m_columns.weights.data(), m_width,
+          m_columns.count);
 }

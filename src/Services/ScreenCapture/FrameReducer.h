@@ -15,19 +15,24 @@ public:
     Frame reduce(const Frame& source, int width, int height);
 
 private:
-    struct Tap {
-        int first = 0;                      // first source index covered
-        std::vector<std::uint16_t> weights; // fixed point, adding up to `unit`
+    // The source pixels one output pixel covers along one axis and how much of each, in fixed point
+    // adding up to `unit`. Every tap of an axis has the same number of weights (trailing ones may be
+    // zero), which keeps the inner loops free of branches.
+    struct Taps {
+        int count = 0;
+        std::vector<int> first;             // per output index: the first source index covered
+        std::vector<std::uint16_t> weights; // per output index: `count` weights
     };
     static constexpr std::uint32_t unit = 256;
 
-    static std::vector<Tap> makeTaps(int sourceLength, int targetLength);
+    static Taps makeTaps(int sourceLength, int targetLength);
     void prepare(const Frame& source, int width, int height);
-    void accumulateRows(const Frame& source, const Tap& tap);
+    void accumulateRows(const Frame& source, int y);
     void writeRow(std::uint8_t* target) const;
 
     int m_sourceWidth = 0, m_sourceHeight = 0, m_width = 0, m_height = 0;
-    std::vector<Tap> m_columns, m_rows;
-    std::vector<std::uint32_t> m_columnSums; // one source row's worth of vertically weighted channels
+    Taps m_columns, m_rows;
+    // One source row's worth of vertically weighted channels; at most 255 × unit, so 16 bits suffice.
+    std::vector<std::uint16_t> m_columnSums;
     std::vector<std::uint8_t> m_output;
 };

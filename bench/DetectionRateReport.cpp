@@ -1,0 +1,166 @@
+// Detection rate on the screen-like reference set: for our detector and for plain zxing-cpp settings to
+// compare with, the share of codes found, misread or invented payloads, and the time per reduced frame.
+// Run pinned to one core: `taskset -c 0 sorvane-detection-report [--missed]`.
+
+#include "ScreenFrames.h"
+#include "Services/Detection/QRDetectionService.h"
+#include "support/QrImages.h"
+
+#include <QGuiApplication>
+#include <ZXing/ReadBarcode.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using Detector = std::function<QStringList(const QImage&)>;
+
+struct Tally {
+    int codes = 0, found = 0, misread = 0, duplicates = 0;
+    int traitCodes[ScreenFrames::traitCount] = {}, traitFound[ScreenFrames::traitCount] = {};
+    std::vector<double> milliseconds, emptyFrameMilliseconds;
+    QStringList missed;
+};
+
+QStringList sorvanePayloads(const QImage& image) {
+    QStringList payloads;
+    for (const DetectedCode& code : QRDetectionService().detect(frameOf(image)))
+        payloads << code.payload;
+    return payloads;
+}
+
+QStringList zxingPayloads(const ZXing::ImageView& view, const ZXing::DecodeHints& hints) {
+    QStringList payloads;
+    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
+        if (result.isValid() && result.contentType() != ZXing::ContentType::Binary && !result.text().empty())
+            payloads << QString::fromStdString(result.text());
+    }
+    return payloads;
+}
+
+Detector zxingDetector(ZXing::DecodeHints hints, bool invertedPass) {
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    return [hints, invertedPass](const QImage& image) {
+        const ZXing::ImageView view(image.constBits(), image.width(), image.height(),
+                                    ZXing::ImageFormat::BGRX, int(image.bytesPerLine()));
+        QStringList payloads = zxingPayloads(view, hints);
+        if (invertedPass) {
+            QImage inverted = image;
+            inverted.invertPixels();
+            payloads += zxingPayloads({inverted.constBits(), inverted.width(), inverted.height(),
+                                       ZXing::ImageFormat::BGRX, int(inverted.bytesPerLine())},
+                                      hints);
+        }
+        return payloads;
+    };
+}
+
+// The value below which `fraction` of the values lie: 0.5 gives the median.
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+double timedRun(const Detector& detector, const QImage& image, QStringList& payloads) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        payloads = detector(image);
+        best = std::min(
+            best,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+void score(const ScreenFrames::ScreenFrame& frame, QStringList payloads, Tally& tally) {
+    for (const ScreenFrames::PlacedCode& code : frame.codes) {
+        ++tally.codes;
+        const bool found = payloads.removeOne(code.payload);
+        tally.found += found;
+        for (unsigned t = 0; t < ScreenFrames::traitCount; ++t) {
+            if (code.traits & (1u << t)) {
+                ++tally.traitCodes[t];
+                tally.traitFound[t] += found;
+            }
+        }
+        if (!found)
+            tally.missed << QStringLiteral("%1 traits=%2").arg(frame.name).arg(code.traits, 0, 16);
+    }
+    for (const QString& extra : payloads) {
+        const bool placed =
+            std::any_of(frame.codes.begin(), frame.codes.end(),
+                        [&](const ScreenFrames::PlacedCode& code) { return code.payload == extra; });
+        placed ? ++tally.duplicates : ++tally.misread;
+    }
+}
+
+Tally measure(const Detector& detector, const std::vector<ScreenFrames::ScreenFrame>& frames) {
+    Tally tally;
+    for (const ScreenFrames::ScreenFrame& frame : frames) {
+        QStringList payloads;
+        const double ms = timedRun(detector, frame.image, payloads);
+        tally.milliseconds.push_back(ms);
+        if (frame.codes.empty())
+            tally.emptyFrameMilliseconds.push_back(ms);
+        score(frame, payloads, tally);
+    }
+    return tally;
+}
+
+void print(const char* name, const Tally& tally, bool details) {
+    std::printf("%-34s found %4d/%d = %5.1f %%  misread %d  duplicates %d  median %5.1f ms  (no-code frames "
+                "%5.1f ms, 90th percentile %5.1f ms)\n",
+                name, tally.found, tally.codes, 100.0 * tally.found / std::max(1, tally.codes), tally.misread,
+                tally.duplicates, percentile(tally.milliseconds, 0.5),
+                percentile(tally.emptyFrameMilliseconds, 0.5), percentile(tally.milliseconds, 0.9));
+    for (unsigned t = 0; details && t < ScreenFrames::traitCount; ++t)
+        std::printf("    %-22s %4d/%-4d = %5.1f %%\n", ScreenFrames::traitName(t), tally.traitFound[t],
+                    tally.traitCodes[t], 100.0 * tally.traitFound[t] / std::max(1, tally.traitCodes[t]));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    const bool listMissed = application.arguments().contains(QStringLiteral("--missed"));
+
+    const std::vector<ScreenFrames::ScreenFrame> frames = ScreenFrames::referenceSet();
+    int codes = 0, empty = 0;
+    for (const auto& frame : frames) {
+        codes += int(frame.codes.size());
+        empty += frame.codes.empty();
+    }
+    std::printf("Reference set: %zu frames (%d without codes), %d codes\n", frames.size(), empty, codes);
+
+    const Tally ours = measure(sorvanePayloads, frames);
+    print("QRDetectionService", ours, true);
+    if (listMissed)
+        std::printf("  missed:\n    %s\n", qPrintable(ours.missed.join(QStringLiteral("\n    "))));
+
+    if (application.arguments().contains(QStringLiteral("--ours-only")))
+        return 0;
+
+    using ZXing::Binarizer;
+    using ZXing::DecodeHints;
+    print("zxing defaults", measure(zxingDetector({}, false), frames), true);
+    print("zxing defaults + inverted pass", measure(zxingDetector({}, true), frames), false);
+    print("zxing fixed threshold",
+          measure(zxingDetector(DecodeHints().setBinarizer(Binarizer::FixedThreshold), false), frames),
+          false);
+    // Our first look alone, without the close look at unexplained finder patterns.
+    print("fixed threshold, no downscaling",
+          measure(zxingDetector(DecodeHints().setBinarizer(Binarizer::FixedThreshold).setTryDownscale(false),
+                                false),
+                  frames),
+          true);
+    print("fixed threshold + inverted pass",
+          measure(zxingDetector(DecodeHints().setBinarizer(Binarizer::FixedThreshold), true), frames), false);
+    return 0;
+}

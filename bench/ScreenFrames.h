@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Screen-like frames with QR codes pasted in (made by `qrencode`), for measuring the detector: desktops
+// with windows, pages, editors and terminals in light and dark themes, at the screen's own resolution
+// and then reduced exactly as a captured frame is.
+namespace ScreenFrames {
+
+// What was done to a code before it was pasted in; a code may carry several traits.
+enum Trait : unsigned {
+    smallModules = 1u << 0, // 2–2.5 px per module in the reduced frame
+    lightOnDark = 1u << 1,
+    blurred = 1u << 2,
+    jpeg = 1u << 3,              // the code or the whole frame recompressed as JPEG
+    rotated = 1u << 4,           // by 90°
+    skewed = 1u << 5,            // scaled by a fraction, sheared or turned a few degrees
+    portrait = 1u << 6,          // on a portrait screen
+    reducedFromLarger = 1u << 7, // the screen was larger than 1920 px and reduced
+};
+constexpr unsigned traitCount = 8;
+const char* traitName(unsigned traitIndex);
+
+struct PlacedCode {
+    QString payload;
+    unsigned traits = 0;
+};
+
+struct ScreenFrame {
+    QString name;
+    QImage image; // RGB32 (BGRX in memory), reduced to at most 1920 px on its longer side
+    std::vector<PlacedCode> codes;
+};
+
+// The reference set: the same frames on every run.
+std::vector<ScreenFrame> referenceSet();
+
+// A 1920×1080 desktop in a light or dark theme with `codeCount` plain codes of 3 px modules.
+ScreenFrame desktopWithCodes(int codeCount, bool dark = false);
+
+// An uncompressed-looking 3840×2160 desktop, for the reduction benchmark.
+QImage desktop4K();
+
+} // namespace ScreenFrames

@@ -1,0 +1,246 @@
+#include "Services/Detection/FinderPatternScanner.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+constexpr int rowStep = 2;          // modules of 2 px give a centre run 6 px tall: every other row finds it
+constexpr int swing = 24;           // brightness change that ends a run
+constexpr double groupReach = 100;  // modules between patterns of one code (versions up to about 20)
+constexpr size_t maxPatterns = 512; // bounds the work on noisy images; a screen of codes has far fewer
+constexpr double regionMargin = 8;  // modules from a pattern's centre to beyond the code's quiet zone
+
+// Follows a line of pixels and tells where a new run of light or dark begins: when the brightness has
+// moved `swing` away from the extreme of the current run, against the run's direction.
+class RunTracker {
+public:
+    RunTracker(std::uint8_t first, bool light)
+        : m_direction(light ? 1 : -1)
+        , m_extreme(first) {}
+
+    bool light() const { return m_direction > 0; }
+
+    bool startsRun(std::uint8_t value) {
+        const int against = m_direction * (m_extreme - int(value));
+        if (against > swing) {
+            m_direction = -m_direction;
+            m_extreme = value;
+            return true;
+        }
+        m_extreme = against < 0 ? int(value) : m_extreme;
+        return false;
+    }
+
+private:
+    int m_direction; // 1 while light: the extreme is the brightest value, -1 while dark
+    int m_extreme;
+};
+
+using Runs = std::array<int, 5>;
+
+bool hasFinderRatios(const Runs& runs) {
+    const int total = std::accumulate(runs.begin(), runs.end(), 0);
+    if (total < 7)
+        return false;
+    const double module = total / 7.0;
+    const auto near = [module](int run, double modules, double tolerance) {
+        return std::abs(run - modules * module) <= tolerance * module;
+    };
+    return near(runs[0], 1, 0.5) && near(runs[1], 1, 0.5) && near(runs[2], 3, 1.0) && near(runs[3], 1, 0.5) &&
+           near(runs[4], 1, 0.5);
+}
+
+// The lengths of the first three runs met walking from `start` (counted in) along a line, or false when
+// the line ends or `limit` pixels pass first.
+bool runsFrom(const std::uint8_t* start, std::ptrdiff_t stride, int available, int limit, bool light,
+              std::array<int, 3>& lengths) {
+    RunTracker tracker(*start, light);
+    int found = 0, runStart = 0;
+    for (int i = 1; i < std::min(available, limit); ++i) {
+        if (!tracker.startsRun(start[i * stride]))
+            continue;
+        lengths[size_t(found++)] = i - runStart;
+        runStart = i;
+        if (found == 3)
+            return true;
+    }
+    return false;
+}
+
+// The five runs crossing (x, y) along a line of pixels `stride` apart, `before` and `after` of them
+// available on either side, if there are five within `limit`; `offset` tells how far the centre run's
+// middle lies from (x, y).
+bool crossingRuns(const LuminanceImage& image, int x, int y, std::ptrdiff_t stride, int before, int after,
+                  int limit, bool lightCentre, Runs& runs, int& offset) {
+    const std::uint8_t* start = image.data() + std::ptrdiff_t(y) * image.width() + x;
+    std::array<int, 3> back{}, ahead{};
+    if (!runsFrom(start, -stride, before, limit, lightCentre, back) ||
+        !runsFrom(start, stride, after, limit, lightCentre, ahead))
+        return false;
+    runs = {back[2], back[1], back[0] + ahead[0] - 1, ahead[1], ahead[2]};
+    offset = (ahead[0] - back[0]) / 2;
+    return true;
+}
+
+int totalOf(const Runs& runs) {
+    return std::accumulate(runs.begin(), runs.end(), 0);
+}
+
+// Confirms a hit found across a row by crossing it vertically, across again through the corrected centre
+// and diagonally, as the decoder's own finder does; gives the pattern's centre and module size.
+bool confirm(const LuminanceImage& image, int x, int y, const Runs& across, bool lightCentre,
+             FinderPattern& pattern) {
+    const int width = image.width(), height = image.height(), total = totalOf(across);
+    const auto similar = [total](const Runs& runs) {
+        return hasFinderRatios(runs) && totalOf(runs) * 2 >= total && totalOf(runs) <= total * 2;
+    };
+    // Blur rounds the rings' corners, which shortens the centre run on the diagonal: there it need only
+    // be the longest.
+    const auto centreLongest = [](const Runs& runs) {
+        return *std::max_element(runs.begin(), runs.end()) == runs[2];
+    };
+    Runs vertical, horizontal, diagonal;
+    int offset = 0;
+    if (!crossingRuns(image, x, y, width, y + 1, height - y, 2 * total, lightCentre, vertical, offset) ||
+        !similar(vertical))
+        return false;
+    y += offset;
+    if (!crossingRuns(image, x, y, 1, x + 1, width - x, 2 * total, lightCentre, horizontal, offset) ||
+        !similar(horizontal))
+        return false;
+    x += offset;
+    const int diagonalBefore = std::min(x, y) + 1, diagonalAfter = std::min(width - x, height - y);
+    if (!crossingRuns(image, x, y, width + 1, diagonalBefore, diagonalAfter, 2 * total, lightCentre, diagonal,
+                      offset) ||
+        !centreLongest(diagonal))
+        return false;
+    pattern = {x + 0.5, y + 0.5, (totalOf(horizontal) + totalOf(vertical)) / 14.0, lightCentre};
+    return true;
+}
+
+bool isKnown(const std::vector<FinderPattern>& patterns, const FinderPattern& pattern) {
+    return std::any_of(patterns.begin(), patterns.end(), [&](const FinderPattern& other) {
+        const double reach = 2 * std::max(other.moduleSize, pattern.moduleSize);
+        return other.lightCentre == pattern.lightCentre && std::abs(other.x - pattern.x) <= reach &&
+               std::abs(other.y - pattern.y) <= reach;
+    });
+}
+
+// The position of the first block of eight pixels from `x` on that is not all the colour of the pixel
+// before it. Pixels that repeat their neighbour never start a run, and screens are mostly flat areas.
+int skipFlat(const std::uint8_t* row, int x, int width) {
+    const std::uint64_t flat = 0x0101010101010101ull * row[x - 1];
+    for (std::uint64_t block; x + 8 <= width; x += 8) {
+        std::memcpy(&block, row + x, 8);
+        if (block != flat)
+            break;
+    }
+    return x;
+}
+
+// Whether a row begins light: compared with the first pixel that differs from its start by a swing, not
+// with a fixed threshold, so that a light code on a grey background starts out right.
+bool beginsLight(const std::uint8_t* row, int width) {
+    for (int x = 1; x < width; ++x) {
+        if (std::abs(int(row[x]) - int(row[0])) > swing)
+            return row[x] < row[0];
+    }
+    return true;
+}
+
+void scanRow(const LuminanceImage& image, int y, std::vector<FinderPattern>& patterns) {
+    const std::uint8_t* row = image.row(y);
+    RunTracker tracker(row[0], beginsLight(row, image.width()));
+    Runs runs{};
+    int runStart = 0, completed = 0;
+    for (int x = skipFlat(row, 1, image.width()); x < image.width();
+         x = skipFlat(row, x + 1, image.width())) {
+        if (!tracker.startsRun(row[x]))
+            continue;
+        std::rotate(runs.begin(), runs.begin() + 1, runs.end());
+        runs[4] = x - runStart;
+        runStart = x;
+        if (++completed < 5 || !hasFinderRatios(runs))
+            continue;
+        // The run just ended has the centre's polarity, the opposite of the one beginning now.
+        const int centreX = x - runs[4] - runs[3] - (runs[2] + 1) / 2;
+        FinderPattern pattern;
+        if (confirm(image, centreX, y, runs, !tracker.light(), pattern) && !isKnown(patterns, pattern))
+            patterns.push_back(pattern);
+    }
+}
+
+bool belongTogether(const FinderPattern& a, const FinderPattern& b) {
+    const double ratio = a.moduleSize / b.moduleSize;
+    const double reach = groupReach * std::max(a.moduleSize, b.moduleSize);
+    return a.lightCentre == b.lightCentre && ratio > 0.5 && ratio < 2 && std::abs(a.x - b.x) <= reach &&
+           std::abs(a.y - b.y) <= reach;
+}
+
+// For every pattern, the group of patterns within a code's reach of it (itself included); groups that
+// repeat an earlier one are left out. A code's patterns all lie within reach of each of them, so some
+// group holds the whole code, yet no group grows beyond the size of a code.
+std::vector<std::vector<size_t>> groups(const std::vector<FinderPattern>& patterns) {
+    std::vector<std::vector<size_t>> result;
+    for (size_t seed = 0; seed < patterns.size(); ++seed) {
+        std::vector<size_t> group;
+        for (size_t j = 0; j < patterns.size(); ++j) {
+            if (j == seed || belongTogether(patterns[seed], patterns[j]))
+                group.push_back(j);
+        }
+        if (group.size() >= 2 && std::find(result.begin(), result.end(), group) == result.end())
+            result.push_back(std::move(group));
+    }
+    return result;
+}
+
+// The patterns' bounding box, grown to hold the whole code. Two patterns on one side of a code leave the
+// third unknown, so the box then grows by their distance on both sides across that side.
+CandidateRegion regionAround(const LuminanceImage& image, std::vector<FinderPattern> patterns) {
+    double minX = patterns[0].x, maxX = minX, minY = patterns[0].y, maxY = minY, module = 0;
+    for (const FinderPattern& pattern : patterns) {
+        minX = std::min(minX, pattern.x);
+        maxX = std::max(maxX, pattern.x);
+        minY = std::min(minY, pattern.y);
+        maxY = std::max(maxY, pattern.y);
+        module = std::max(module, pattern.moduleSize);
+    }
+    const double extent = std::max(maxX - minX, maxY - minY);
+    const double padX = regionMargin * module + (extent - (maxX - minX));
+    const double padY = regionMargin * module + (extent - (maxY - minY));
+    const int left = std::max(0, int(minX - padX)), top = std::max(0, int(minY - padY));
+    const int right = std::min(image.width(), int(std::ceil(maxX + padX)));
+    const int bottom = std::min(image.height(), int(std::ceil(maxY + padY)));
+    const bool lightOnDark = patterns[0].lightCentre;
+    return {left, top, right - left, bottom - top, lightOnDark, std::move(patterns)};
+}
+
+} // namespace
+
+std::vector<FinderPattern> FinderPatternScanner::findPatterns(const LuminanceImage& image) {
+    std::vector<FinderPattern> patterns;
+    for (int y = 0; y < image.height() && patterns.size() < maxPatterns; y += rowStep)
+        scanRow(image, y, patterns);
+    return patterns;
+}
+
+std::vector<CandidateRegion> FinderPatternScanner::candidateRegions(const LuminanceImage& image) {
+    const std::vector<FinderPattern> patterns = findPatterns(image);
+    std::vector<CandidateRegion> regions;
+    for (const std::vector<size_t>& group : groups(patterns)) {
+        std::vector<FinderPattern> members;
+        for (size_t index : group)
+            members.push_back(patterns[index]);
+        regions.push_back(regionAround(image, std::move(members)));
+    }
+    // Three patterns make a whole code; pairs, far more often chance alignments, come after.
+    std::stable_sort(regions.begin(), regions.end(), [](const CandidateRegion& a, const CandidateRegion& b) {
+        return std::min(a.patterns.size(), size_t(3)) > std::min(b.patterns.size(), size_t(3));
+    });
+    return regions;
+}
