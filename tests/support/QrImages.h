@@ -11,16 +11,15 @@
 
 // QR images made at test time by the `qrencode` command, an encoder independent of our decoder.
 struct QrOptions {
-    int moduleSize = 4;     // pixels per module
-    int margin = 4;         // quiet zone, in modules
+    int moduleSize = 4; // pixels per module
+    int margin = 4;     // quiet zone, in modules
     bool lightOnDark = false;
-    bool eightBit = false;  // encode the bytes as they are (8-bit mode), for binary payloads
-    char errorCorrection = 'L';  // L, M, Q or H
+    bool eightBit = false;      // encode the bytes as they are (8-bit mode), for binary payloads
+    char errorCorrection = 'L'; // L, M, Q or H
 };
 
 QImage makeQrImage(const QByteArray& payload, const QrOptions& options = {});
-inline QImage makeQrImage(const QString& payload, const QrOptions& options = {})
-{
+inline QImage makeQrImage(const QString& payload, const QrOptions& options = {}) {
     return makeQrImage(payload.toUtf8(), options);
 }
 

@@ -1,8 +1,8 @@
 #include "Platform/SerialQueue.h"
 
 #include <atomic>
-#include <gtest/gtest.h>
 #include <future>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace {
@@ -30,8 +30,7 @@ TEST(SerialQueueTest, RunsBlocksOneAtATimeInOrderOffTheCallingThread) {
     EXPECT_FALSE(onCaller);
 }
 
-TEST(SerialQueueTest, DestroyingDropsBlocksNotYetStarted)
-{
+TEST(SerialQueueTest, DestroyingDropsBlocksNotYetStarted) {
     std::atomic<int> ran = 0;
     std::promise<void> gate, started;
     std::thread release;

@@ -30,8 +30,8 @@ static const struct frame_listener* original;
 static uint32_t shm_format, shm_width, shm_height;
 static int seen_dmabuf;
 
-static void on_buffer(void* data, void* frame, uint32_t format, uint32_t width, uint32_t height, uint32_t stride)
-{
+static void on_buffer(void* data, void* frame, uint32_t format, uint32_t width, uint32_t height,
+                      uint32_t stride) {
     // wl_shm codes 0 and 1 are ARGB8888 and XRGB8888; every other code is already a DRM fourcc.
     shm_format = format == 0 ? 0x34325241u : format == 1 ? 0x34325258u : format;
     shm_width = width;
@@ -39,23 +39,23 @@ static void on_buffer(void* data, void* frame, uint32_t format, uint32_t width, 
     seen_dmabuf = 0;
     original->buffer(data, frame, format, width, height, stride);
 }
-static void on_flags(void* data, void* frame, uint32_t flags) { original->flags(data, frame, flags); }
-static void on_ready(void* data, void* frame, uint32_t hi, uint32_t lo, uint32_t ns)
-{
+static void on_flags(void* data, void* frame, uint32_t flags) {
+    original->flags(data, frame, flags);
+}
+static void on_ready(void* data, void* frame, uint32_t hi, uint32_t lo, uint32_t ns) {
     original->ready(data, frame, hi, lo, ns);
 }
-static void on_failed(void* data, void* frame) { original->failed(data, frame); }
-static void on_damage(void* data, void* frame, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
-{
+static void on_failed(void* data, void* frame) {
+    original->failed(data, frame);
+}
+static void on_damage(void* data, void* frame, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
     original->damage(data, frame, x, y, w, h);
 }
-static void on_linux_dmabuf(void* data, void* frame, uint32_t format, uint32_t width, uint32_t height)
-{
+static void on_linux_dmabuf(void* data, void* frame, uint32_t format, uint32_t width, uint32_t height) {
     seen_dmabuf = 1;
     original->linux_dmabuf(data, frame, format, width, height);
 }
-static void on_buffer_done(void* data, void* frame)
-{
+static void on_buffer_done(void* data, void* frame) {
     if (!seen_dmabuf && shm_format)
         original->linux_dmabuf(data, frame, shm_format, shm_width, shm_height);
     original->buffer_done(data, frame);
@@ -65,14 +65,13 @@ static const struct frame_listener wrapped = {
     on_buffer, on_flags, on_ready, on_failed, on_damage, on_linux_dmabuf, on_buffer_done,
 };
 
-int wl_proxy_add_listener(struct wl_proxy* proxy, void (**implementation)(void), void* data)
-{
+int wl_proxy_add_listener(struct wl_proxy* proxy, void (**implementation)(void), void* data) {
     static int (*real)(struct wl_proxy*, void (**)(void), void*);
     if (!real)
         real = (int (*)(struct wl_proxy*, void (**)(void), void*))dlsym(RTLD_NEXT, "wl_proxy_add_listener");
     if (strcmp(wl_proxy_get_class(proxy), "zwlr_screencopy_frame_v1") == 0) {
-        original = (const struct frame_listener*)implementation;  // the portal uses one static listener
-        return real(proxy, (void (**)(void))&wrapped, data);
+        original = (const struct frame_listener*)implementation; // the portal uses one static listener
+        return real(proxy, (void (**)(void)) & wrapped, data);
     }
     return real(proxy, implementation, data);
 }
