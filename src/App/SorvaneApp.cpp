@@ -44,6 +44,7 @@ int handOverToRunningInstance() {
 int run(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QStringLiteral(SORVANE_APP_ID));
     if (!claimSingleInstance())
         return handOverToRunningInstance();
     AppDelegate delegate(makeX11PlatformServices);
