@@ -232,6 +232,16 @@ TEST_F(AppEnvironmentTest, HotKeyTogglesFromEachStateAndAnnouncesTheRequestedSta
     }
 }
 
+TEST_F(AppEnvironmentTest, TwoQuickTogglesFromStoppedBothAnnounceOnAndStartOneCapture) {
+    launch();
+    environment->toggleWatching();
+    environment->toggleWatching(); // before the first start has completed: reads stopped again
+    EXPECT_EQ(visiblePanelTitles(), QStringList{QStringLiteral("Sorvane: Tarama açık")});
+    EXPECT_TRUE(reaches(WatchState::watching));
+    processEventsFor(300);
+    EXPECT_EQ(display->starts, 1);
+}
+
 TEST_F(AppEnvironmentTest, HotKeyWithoutPermissionAsksAgainAndOpensTheSettingsWhenRefused) {
     for (const bool answer : {false, true}) {
         SCOPED_TRACE(answer ? "granted when asked" : "refused");
