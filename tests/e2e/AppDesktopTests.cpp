@@ -251,9 +251,9 @@ TEST_F(AppDesktopTest, TrayMenuStartsWatchingCodesPopUpAndTheHotKeyStopsWithANot
     QMenu* menu = environment().statusBar().menu();
     rightClick(icon->geometry);
     ASSERT_TRUE(processEventsUntil([&] { return menu->isVisible() && isShown(menu->winId()); }, 20000));
+    // The menu opens at the icon, below the tray at the top of the screen.
     const QRect menuGeometry = windowInfo(menu->winId())->geometry;
-    EXPECT_TRUE(workArea().contains(menuGeometry.topLeft()) ||
-                menuGeometry.top() <= icon->geometry.bottom() + 40);
+    EXPECT_LE(std::abs(menuGeometry.top() - icon->geometry.bottom()), 40);
     screenshot(QStringLiteral("menu-stopped"));
     xdotool({"key", "Down", "Return"});
     ASSERT_TRUE(processEventsUntil(
