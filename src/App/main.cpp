@@ -1,4 +1,6 @@
+#include "App/ControlCommand.h"
 #include "App/ScanCommand.h"
+#include "App/SorvaneApp.h"
 #include "App/WatchCommand.h"
 #include "Utilities/Log.h"
 
@@ -16,14 +18,14 @@ const QString usage =
                    "  (none)                               start the application\n"
                    "  scan [--json] [--full-resolution] FILE...  print the QR codes found in image files\n"
                    "  watch [--json]                       print the QR codes that appear on the screen\n"
+                   "  toggle | start | stop | pause        control the running application (toggle as the\n"
+                   "                                       hot key does)\n"
+                   "  preferences                          open the running application's preferences\n"
                    "  --help                               show this help\n"
                    "  --version                            show the version\n");
 
 int runApplication(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QTimer::singleShot(0, [] { qCInfo(Log::app()) << "Uygulama başlatıldı"; });
-    return QApplication::exec();
+    return SorvaneApp::run(argc, argv);
 }
 
 int runCommandLine(int argc, char** argv, const QString& command, const QStringList& rest) {
@@ -43,6 +45,8 @@ int runCommandLine(int argc, char** argv, const QString& command, const QStringL
     }
     if (command == QLatin1String("watch"))
         return WatchCommand::run(rest);
+    if (ControlCommand::isCommand(command))
+        return ControlCommand::run(command, rest);
     err << "sorvane: unknown command " << command << "\n" << usage;
     return 2;
 }

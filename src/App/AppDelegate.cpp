@@ -1,0 +1,55 @@
+#include "App/AppDelegate.h"
+
+#include "App/AppEnvironment.h"
+#include "App/RemoteControlService.h"
+#include "Utilities/Log.h"
+
+#include <QDBusConnection>
+#include <QSystemTrayIcon>
+
+namespace {
+constexpr int trayPollMs = 250;
+}
+
+AppDelegate::AppDelegate(ServicesFactory makeServices)
+    : m_makeServices(std::move(makeServices)) {
+    m_trayPoll.setInterval(trayPollMs);
+    connect(&m_trayPoll, &QTimer::timeout, this, &AppDelegate::checkSystemTray);
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    if (m_environment)
+        return;
+    std::shared_ptr<AppEnvironment> environment = AppEnvironment::create(m_makeServices());
+    environment->start();
+    m_environment = std::move(environment);
+    qCInfo(Log::app()).noquote() << QStringLiteral("Uygulama başlatıldı");
+
+    m_remoteControl = std::make_unique<RemoteControlService>(m_environment);
+    if (!m_remoteControl->publish(QDBusConnection::sessionBus()))
+        qCCritical(Log::app()).noquote() << QStringLiteral("D-Bus komutları yayımlanamadı");
+    waitForSystemTray();
+}
+
+// The tray may come up a little after the application at login; Qt docks the icon by itself once it does.
+void AppDelegate::waitForSystemTray() {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_trayWaitedMs = 0;
+    m_trayPoll.start();
+}
+
+void AppDelegate::checkSystemTray() {
+    m_trayWaitedMs += trayPollMs;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_trayPoll.stop();
+        return;
+    }
+    if (m_trayWaitedMs < trayWaitMs)
+        return;
+    m_trayPoll.stop();
+    qCInfo(Log::app()).noquote() << QStringLiteral("Sistem tepsisi bulunamadı; ayarlar penceresi açılıyor");
+    m_environment->openPreferences();
+}

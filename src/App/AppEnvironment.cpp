@@ -1,0 +1,156 @@
+#include "App/AppEnvironment.h"
+
+#include "Actions/CodeActionRegistry.h"
+#include "Actions/URLActionHandler.h"
+#include "Coordinators/DetectionCoordinator.h"
+#include "Platform/SerialQueue.h"
+#include "Services/Dedup/CooldownTracker.h"
+#include "Services/Detection/QRDetectionService.h"
+#include "Services/HotKey/GlobalHotKeyManager.h"
+#include "Services/ScreenCapture/ScreenCaptureManager.h"
+#include "Services/Settings/AppSettings.h"
+#include "Services/Settings/XdgAutostartEntry.h"
+#include "StatusBar/StatusBarController.h"
+#include "Views/HUD/HUDController.h"
+#include "Views/Popup/PopupWindowController.h"
+#include "Views/Preferences/PreferencesWindowController.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QString watchingOnMessage = QStringLiteral("Sorvane: Tarama açık");
+const QString watchingOnSymbol = QStringLiteral("qrcode.viewfinder");
+const QString watchingOffMessage = QStringLiteral("Sorvane: Tarama kapalı");
+const QString watchingOffSymbol = QStringLiteral("stop.circle");
+
+// Runs `action` on the environment if it still exists.
+template <typename Action> auto weakly(const std::weak_ptr<AppEnvironment>& weak, Action action) {
+    return [weak, action] {
+        if (const std::shared_ptr<AppEnvironment> environment = weak.lock())
+            action(*environment);
+    };
+}
+
+} // namespace
+
+std::shared_ptr<AppEnvironment> AppEnvironment::create(PlatformServices services) {
+    std::shared_ptr<AppEnvironment> environment(new AppEnvironment(std::move(services)));
+    environment->wire();
+    return environment;
+}
+
+AppEnvironment::AppEnvironment(PlatformServices services) {
+    m_permission = std::move(services.permission);
+    auto capture = std::make_shared<ScreenCaptureManager>(
+        CaptureConfiguration{1, CaptureConfiguration::pixelFormatBGRA, 3, 1920},
+        std::move(services.displayStreams));
+    auto detector = std::make_shared<QRDetectionService>();
+    auto cooldown = std::make_shared<CooldownTracker>(cooldownSeconds);
+    m_settings = std::make_shared<AppSettings>(
+        AppSettings::standardFilePath(),
+        std::make_shared<XdgAutostartEntry>(XdgAutostartEntry::standardDirectory(),
+                                            QCoreApplication::applicationFilePath()));
+    m_hotKeys = GlobalHotKeyManager::create(std::move(services.hotKeys));
+    m_coordinator = DetectionCoordinator::create(
+        capture, detector, cooldown,
+        std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.coordinator.tasks")));
+    m_statusBar = std::make_unique<StatusBarController>(m_permission);
+    auto registry = std::make_shared<CodeActionRegistry>(
+        std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>()});
+    m_popupPresenter = PopupWindowController::create(registry);
+    m_hud = HUDController::create();
+    m_preferences =
+        std::make_unique<PreferencesWindowController>(m_settings, std::move(services.keyCharacters));
+}
+
+AppEnvironment::~AppEnvironment() = default;
+
+void AppEnvironment::wire() {
+    const std::weak_ptr<AppEnvironment> weak = weak_from_this();
+    m_statusBar->onStart = weakly(weak, [](AppEnvironment& self) { self.m_coordinator->start(); });
+    m_statusBar->onStop = weakly(weak, [](AppEnvironment& self) { self.m_coordinator->stop(); });
+    m_statusBar->onPause = weakly(weak, [](AppEnvironment& self) { self.m_coordinator->pause(); });
+    m_statusBar->onOpenPreferences = weakly(weak, [](AppEnvironment& self) { self.m_preferences->show(); });
+    m_statusBar->shortcutHint = [weak]() -> std::optional<QString> {
+        const std::shared_ptr<AppEnvironment> self = weak.lock();
+        if (!self || !self->m_settings->hotKeyEnabled.get())
+            return std::nullopt;
+        return self->m_settings->toggleHotKey.get().displayString();
+    };
+    m_coordinator->onStateChange = [weak](WatchState state) {
+        if (const std::shared_ptr<AppEnvironment> self = weak.lock())
+            self->m_statusBar->update(state);
+    };
+    m_coordinator->onNewCode = [weak](const DetectedCode& code) {
+        if (const std::shared_ptr<AppEnvironment> self = weak.lock())
+            self->m_popupPresenter->present(code);
+    };
+    m_hotKeys->onPressed = weakly(weak, [](AppEnvironment& self) { self.toggleWatching(); });
+    m_cancellables =
+        m_settings->subscribeToHotKey([weak](bool enabled, const KeyCombo& combo, bool recording) {
+            if (const std::shared_ptr<AppEnvironment> self = weak.lock())
+                self->applyHotKey(enabled, combo, recording);
+        });
+}
+
+void AppEnvironment::start() {
+    if (!m_permission->isGranted()) {
+        m_permission->request();
+        return;
+    }
+    if (m_settings->autoStartWatching.get())
+        m_coordinator->start();
+}
+
+void AppEnvironment::toggleWatching() {
+    if (!m_permission->isGranted()) {
+        if (!m_permission->request())
+            m_permission->openSystemSettings();
+        return;
+    }
+    if (m_coordinator->state() == WatchState::watching) {
+        m_coordinator->stop();
+        m_hud->show(watchingOffMessage, watchingOffSymbol);
+    } else {
+        m_coordinator->start();
+        m_hud->show(watchingOnMessage, watchingOnSymbol);
+    }
+}
+
+void AppEnvironment::startWatching() {
+    m_coordinator->start();
+}
+
+void AppEnvironment::stopWatching() {
+    m_coordinator->stop();
+}
+
+void AppEnvironment::pauseWatching() {
+    m_coordinator->pause();
+}
+
+void AppEnvironment::openPreferences() {
+    m_preferences->show();
+}
+
+WatchState AppEnvironment::state() const {
+    return m_coordinator->state();
+}
+
+QString AppEnvironment::hotKeyTakenMessage(const KeyCombo& combo) {
+    return combo.displayString() +
+           QStringLiteral(" başka bir uygulama tarafından kullanılıyor. Farklı bir kısayol seç.");
+}
+
+void AppEnvironment::applyHotKey(bool enabled, const KeyCombo& combo, bool recording) {
+    if (!enabled || recording) {
+        m_hotKeys->unregisterHotKey();
+        m_settings->hotKeyError.set(std::nullopt);
+        return;
+    }
+    if (m_hotKeys->registerHotKey(combo))
+        m_settings->hotKeyError.set(std::nullopt);
+    else
+        m_settings->hotKeyError.set(hotKeyTakenMessage(combo));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "App/PlatformServices.h"
+#include "Models/WatchState.h"
+#include "Services/Settings/Observable.h"
+
+#include <memory>
+#include <vector>
+
+class AppSettings;
+class DetectionCoordinator;
+class GlobalHotKeyManager;
+class HUDController;
+class PopupPresenting;
+class PreferencesWindowController;
+class StatusBarController;
+struct KeyCombo;
+
+// Creates every part of the application once, connects them, and decides what happens at launch, on the
+// hot key and when the hot-key settings change. Every callback it installs holds it weakly. Main thread
+// only.
+class AppEnvironment : public std::enable_shared_from_this<AppEnvironment> {
+public:
+    static constexpr double cooldownSeconds = 10.0;
+
+    // Builds the components over the session's services and wires them; registers the hot key when it is
+    // enabled. The settings live in AppSettings::standardFilePath().
+    static std::shared_ptr<AppEnvironment> create(PlatformServices services);
+    ~AppEnvironment();
+    AppEnvironment(const AppEnvironment&) = delete;
+    AppEnvironment& operator=(const AppEnvironment&) = delete;
+
+    // The launch decision: asks for the screen-recording permission when it is missing, otherwise starts
+    // watching when "autoStartWatching" is set.
+    void start();
+
+    // The hot key's action: starts or stops watching and flashes the heads-up notice.
+    void toggleWatching();
+    // The menu's actions.
+    void startWatching();
+    void stopWatching();
+    void pauseWatching();
+    void openPreferences();
+
+    WatchState state() const;
+    AppSettings& settings() const { return *m_settings; }
+    StatusBarController& statusBar() const { return *m_statusBar; }
+    PreferencesWindowController& preferences() const { return *m_preferences; }
+
+    static QString hotKeyTakenMessage(const KeyCombo& combo);
+
+private:
+    explicit AppEnvironment(PlatformServices services);
+
+    void wire();
+    void applyHotKey(bool enabled, const KeyCombo& combo, bool recording);
+
+    std::shared_ptr<ScreenRecordingPermission> m_permission;
+    std::unique_ptr<StatusBarController> m_statusBar;
+    std::shared_ptr<DetectionCoordinator> m_coordinator;
+    std::shared_ptr<PopupPresenting> m_popupPresenter;
+    std::shared_ptr<AppSettings> m_settings;
+    std::shared_ptr<GlobalHotKeyManager> m_hotKeys;
+    std::shared_ptr<HUDController> m_hud;
+    std::unique_ptr<PreferencesWindowController> m_preferences;
+    std::vector<Subscription> m_cancellables;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Services/HotKey/HotKeyBackEnd.h"
+#include "Services/HotKey/KeyCharacters.h"
+#include "Services/Permissions/ScreenRecordingPermission.h"
+#include "Services/ScreenCapture/DisplayStream.h"
+
+#include <functional>
+#include <memory>
+
+// What the application needs from the desktop session it runs in (X11 or Wayland): a fresh stream of the
+// display for every start of watching, the screen-recording permission, the system-wide hot-key service
+// and the keyboard layout's key characters for the shortcut recorder.
+struct PlatformServices {
+    std::function<std::unique_ptr<DisplayStream>()> displayStreams;
+    std::shared_ptr<ScreenRecordingPermission> permission;
+    std::unique_ptr<HotKeyBackEnd> hotKeys;
+    std::shared_ptr<KeyCharacters> keyCharacters;
+};

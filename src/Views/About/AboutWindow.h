@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QWidget>
+
+// A small window that names the application, its version and what it does. Not modal.
+class AboutWindow : public QWidget {
+public:
+    static const QString title;
+    static const QString summary;
+
+    AboutWindow();
+};

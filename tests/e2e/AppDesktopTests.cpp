@@ -1,0 +1,459 @@
+// The whole application on a headless X11 desktop (Xvfb, openbox, the trayer tray, a private session bus):
+// the tray icon docks, its menu starts watching, a code on screen brings the popup, the hot key stops
+// watching with a notice, the settings file's auto start, the commands over D-Bus, one instance only, and the
+// preferences window when there is no tray. Set SORVANE_SCREENSHOTS to a folder to keep screenshots.
+#include "App/AppDelegate.h"
+#include "App/AppEnvironment.h"
+#include "App/X11PlatformServices.h"
+#include "Platform/FloatingPanel.h"
+#include "Services/Settings/AppSettings.h"
+#include "StatusBar/StatusBarController.h"
+#include "support/EventLoop.h"
+#include "support/LogCapture.h"
+#include "support/QrImages.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+struct Output {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs a program to its end while the event loop keeps running, so that it can talk to our windows.
+Output run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!processEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 30000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString xdotool(const QStringList& arguments) {
+    return run(QStringLiteral("xdotool"), arguments).out.trimmed();
+}
+
+Output sorvane(const QStringList& arguments) {
+    return run(QStringLiteral(SORVANE_EXECUTABLE), arguments);
+}
+
+struct WindowInfo {
+    QRect geometry;
+    bool viewable = false;
+    quint64 parent = 0;
+    QString parentName;
+};
+
+std::optional<WindowInfo> windowInfo(quint64 window) {
+    const Output tree = run(QStringLiteral("xwininfo"),
+                            {QStringLiteral("-children"), QStringLiteral("-id"), QString::number(window)});
+    const Output info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    if (info.exitCode != 0 || tree.exitCode != 0)
+        return std::nullopt;
+    auto field = [&](const char* name) {
+        const QRegularExpression pattern(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"));
+        return pattern.match(info.out).captured(1).toInt();
+    };
+    static const QRegularExpression parent(
+        QStringLiteral("Parent window id: 0x([0-9a-f]+)(?: \"([^\"]*)\")?"));
+    const QRegularExpressionMatch parentMatch = parent.match(tree.out);
+    return WindowInfo{QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                            field("Height")),
+                      info.out.contains(QLatin1String("Map State: IsViewable")),
+                      parentMatch.captured(1).toULongLong(nullptr, 16), parentMatch.captured(2)};
+}
+
+// Whether trayer holds the window: one of its ancestors is trayer's "panel" window.
+bool isInTrayer(const WindowInfo& window) {
+    std::optional<WindowInfo> ancestor = window;
+    for (int level = 0; level < 4 && ancestor && ancestor->parent != 0; ++level) {
+        if (ancestor->parentName == QLatin1String("panel"))
+            return true;
+        ancestor = windowInfo(ancestor->parent);
+    }
+    return false;
+}
+
+bool isShown(quint64 window) {
+    const std::optional<WindowInfo> info = windowInfo(window);
+    return info && info->viewable;
+}
+
+// A window of ours that trayer holds: its parent is trayer's "panel" window.
+std::optional<WindowInfo> dockedIcon(const QList<quint64>& candidates) {
+    for (const quint64 window : candidates) {
+        const std::optional<WindowInfo> info = windowInfo(window);
+        if (info && info->viewable && isInTrayer(*info))
+            return info;
+    }
+    return std::nullopt;
+}
+
+QList<quint64> windowsOfClass(const QString& className) {
+    QList<quint64> windows;
+    for (const QString& id :
+         xdotool({"search", "--classname", "^" + className + "$"}).split(QLatin1Char('\n')))
+        if (!id.isEmpty())
+            windows << id.toULongLong();
+    return windows;
+}
+
+int visibleWindowsOfClass(const QString& className) {
+    const QString ids = xdotool({"search", "--onlyvisible", "--classname", "^" + className + "$"});
+    return ids.isEmpty() ? 0 : int(ids.split(QLatin1Char('\n')).size());
+}
+
+bool visibleWindowNamed(const QString& name) {
+    return !xdotool({"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(name) + "$"})
+                .isEmpty();
+}
+
+QRect workArea() {
+    const QString text = run(QStringLiteral("xprop"), {"-root", "_NET_WORKAREA"}).out;
+    const QStringList numbers = text.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    return QRect(numbers.value(0).toInt(), numbers.value(1).toInt(), numbers.value(2).toInt(),
+                 numbers.value(3).toInt());
+}
+
+void rightClick(const QRect& area) {
+    xdotool(
+        {"mousemove", QString::number(area.center().x()), QString::number(area.center().y()), "click", "3"});
+}
+
+void screenshot(const QString& name) {
+    const QString folder = qEnvironmentVariable("SORVANE_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    run(QStringLiteral("import"), {"-window", "root", folder + QLatin1Char('/') + name + ".png"});
+}
+
+FloatingPanel* visiblePanel(const QString& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* panel = qobject_cast<FloatingPanel*>(widget);
+        if (panel && panel->isVisible() && panel->windowTitle() == title && isShown(panel->winId()))
+            return panel;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<QLabel> showCode(const QString& payload, QPoint position) {
+    auto window = std::make_unique<QLabel>();
+    window->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window->setPixmap(QPixmap::fromImage(makeQrImage(payload, {.moduleSize = 6})));
+    window->adjustSize();
+    window->move(position);
+    window->show();
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 20000));
+    return window;
+}
+
+void clickButton(FloatingPanel* panel, const char* name) {
+    const QPushButton* button = panel->findChild<QPushButton*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    const QPoint at =
+        windowInfo(panel->winId())->geometry.topLeft() + button->mapTo(panel, button->rect().center());
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+// A settings folder of the test's own, for this process and the applications it starts.
+class ScratchConfig {
+public:
+    ScratchConfig() { qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8()); }
+    void store(const QString& key, const QVariant& value) {
+        QSettings(AppSettings::standardFilePath(), QSettings::IniFormat).setValue(key, value);
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The application in this process, started the way `sorvane` starts it.
+class AppDesktopTest : public ::testing::Test {
+protected:
+    void TearDown() override { delegate.reset(); }
+
+    void launch() {
+        delegate = std::make_unique<AppDelegate>(makeX11PlatformServices);
+        delegate->applicationDidFinishLaunching();
+    }
+    AppEnvironment& environment() { return *delegate->environment(); }
+
+    // The tray icon's place once trayer holds it.
+    std::optional<WindowInfo> waitForDockedIcon() {
+        std::optional<WindowInfo> icon;
+        processEventsUntil(
+            [&] {
+                QList<quint64> windows;
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (widget->testAttribute(Qt::WA_WState_Created))
+                        windows << widget->winId();
+                icon = dockedIcon(windows);
+                return icon.has_value();
+            },
+            20000);
+        return icon;
+    }
+
+    ScratchConfig config;
+    LogCapture log;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDesktopTest, TrayMenuStartsWatchingCodesPopUpAndTheHotKeyStopsWithANotice) {
+    QTemporaryDir scratch;
+    const QString opened = scratch.filePath(QStringLiteral("opened"));
+    QFile fakeOpener(scratch.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(fakeOpener.open(QIODevice::WriteOnly));
+    fakeOpener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"%1.part\" && mv \"%1.part\" \"%1\"\n")
+                         .arg(opened)
+                         .toUtf8());
+    fakeOpener.close();
+    fakeOpener.setPermissions(fakeOpener.permissions() | QFileDevice::ExeOwner);
+    qputenv("PATH", scratch.path().toUtf8() + ':' + qgetenv("PATH"));
+
+    launch();
+    EXPECT_TRUE(log.contains(QStringLiteral("App: Uygulama başlatıldı")));
+    const std::optional<WindowInfo> icon = waitForDockedIcon();
+    ASSERT_TRUE(icon) << "the tray icon did not dock in trayer";
+    EXPECT_EQ(environment().state(), WatchState::stopped);
+    screenshot(QStringLiteral("tray-stopped"));
+
+    // The menu from a right click; "Start Watching" is its first entry while the permission is there.
+    QMenu* menu = environment().statusBar().menu();
+    rightClick(icon->geometry);
+    ASSERT_TRUE(processEventsUntil([&] { return menu->isVisible() && isShown(menu->winId()); }, 20000));
+    // The menu opens at the icon, below the tray at the top of the screen.
+    const QRect menuGeometry = windowInfo(menu->winId())->geometry;
+    EXPECT_LE(std::abs(menuGeometry.top() - icon->geometry.bottom()), 40);
+    screenshot(QStringLiteral("menu-stopped"));
+    xdotool({"key", "Down", "Return"});
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return log.contains(QStringLiteral("ScreenCapture: Ekran yakalama başladı (")); }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return environment().state() == WatchState::watching; }));
+
+    // A code on screen brings the popup at the top-right; "Open Link" hands its address to the desktop.
+    const QString address = QStringLiteral("https://example.com/sorvane?x=1");
+    QElapsedTimer clock;
+    auto codeWindow = showCode(address, QPoint(200, 300));
+    clock.start();
+    FloatingPanel* popup = nullptr;
+    ASSERT_TRUE(
+        processEventsUntil([&] { return (popup = visiblePanel(QStringLiteral("QR Bulundu"))); }, 20000));
+    const qint64 latency = clock.elapsed();
+    RecordProperty("popupLatencyMs", int(latency));
+    std::cout << "popup " << latency << " ms after the code appeared\n";
+    const QRect area = workArea();
+    const QRect popupGeometry = windowInfo(popup->winId())->geometry;
+    EXPECT_EQ(popupGeometry.right() + 1, area.right() + 1 - 16);
+    EXPECT_EQ(popupGeometry.top(), area.top() + 16);
+    screenshot(QStringLiteral("popup"));
+    clickButton(popup, "primaryButton");
+    EXPECT_TRUE(processEventsUntil([&] { return QFile::exists(opened); }, 15000));
+    QFile openedFile(opened);
+    ASSERT_TRUE(openedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(openedFile.readAll()), address);
+    codeWindow.reset();
+
+    // Another code: "Copy" puts exactly its payload on the clipboard.
+    const QString text = QStringLiteral("Kopyalanacak metin: ğüşiöç");
+    ASSERT_TRUE(processEventsUntil([&] { return !visiblePanel(QStringLiteral("QR Bulundu")); }));
+    codeWindow = showCode(text, QPoint(200, 300));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return (popup = visiblePanel(QStringLiteral("QR Bulundu"))); }, 20000));
+    clickButton(popup, "copyButton");
+    QString clipboard;
+    EXPECT_TRUE(processEventsUntil(
+        [&] {
+            clipboard = run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}).out;
+            return clipboard == text;
+        },
+        15000));
+    EXPECT_EQ(clipboard, text);
+    codeWindow.reset();
+
+    // ⇧⌘2 stops watching and says so.
+    xdotool({"key", "super+shift+2"});
+    EXPECT_TRUE(
+        processEventsUntil([&] { return visiblePanel(QStringLiteral("Sorvane: Tarama kapalı")); }, 10000));
+    screenshot(QStringLiteral("notice-off"));
+    EXPECT_TRUE(processEventsUntil([&] { return environment().state() == WatchState::stopped; }, 20000));
+    EXPECT_TRUE(log.contains(QStringLiteral("ScreenCapture: Ekran yakalama durdu")));
+    rightClick(icon->geometry);
+    ASSERT_TRUE(processEventsUntil([&] { return menu->isVisible() && isShown(menu->winId()); }, 20000));
+    screenshot(QStringLiteral("menu-after-hotkey"));
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(processEventsUntil([&] { return !menu->isVisible(); }));
+}
+
+// `sorvane` itself, started as a separate process.
+class AppProcess {
+public:
+    AppProcess() { m_process.start(QStringLiteral(SORVANE_EXECUTABLE), {}); }
+    ~AppProcess() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(10000)) {
+                m_process.kill();
+                m_process.waitForFinished();
+            }
+        }
+    }
+
+    bool waitForLog(const QString& text, int timeoutMs = 20000) {
+        return processEventsUntil(
+            [&] {
+                m_log += QString::fromUtf8(m_process.readAllStandardError());
+                return m_log.contains(text);
+            },
+            timeoutMs);
+    }
+    int count(const QString& text) {
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        return int(m_log.count(text));
+    }
+    bool waitForExit(int timeoutMs = 20000) {
+        return processEventsUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+    int exitCode() const {
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+private:
+    QProcess m_process;
+    QString m_log;
+};
+
+QString remoteState() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("io.sorvane.Sorvane"), QStringLiteral("/io/sorvane/Sorvane"),
+        QStringLiteral("io.sorvane.Sorvane"), QStringLiteral("State"));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    return reply.arguments().value(0).toString();
+}
+
+bool reachesState(const QString& state) {
+    return processEventsUntil([&] { return remoteState() == state; }, 20000);
+}
+
+class AppProcessTest : public ::testing::Test {
+protected:
+    ScratchConfig config;
+};
+
+TEST_F(AppProcessTest, AutoStartWatchingFromTheSettingsFileTakesEffectAtTheNextLaunch) {
+    {
+        AppProcess app;
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+        EXPECT_TRUE(reachesState(QStringLiteral("stopped")));
+        // Quit from the tray menu with its key equivalent.
+        std::optional<WindowInfo> icon;
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return (icon = dockedIcon(windowsOfClass("sorvane"))).has_value(); }, 20000));
+        screenshot(QStringLiteral("tray-process"));
+        const int shownBefore = visibleWindowsOfClass("sorvane");
+        rightClick(icon->geometry);
+        ASSERT_TRUE(
+            processEventsUntil([&] { return visibleWindowsOfClass("sorvane") > shownBefore; }, 20000));
+        xdotool({"key", "ctrl+q"});
+        ASSERT_TRUE(app.waitForExit());
+        EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_EQ(app.count(QStringLiteral("Ekran yakalama başladı")), 0);
+    }
+    config.store(QStringLiteral("autoStartWatching"), true);
+    AppProcess app;
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Ekran yakalama başladı (")));
+    EXPECT_TRUE(reachesState(QStringLiteral("watching")));
+}
+
+TEST_F(AppProcessTest, CommandsFromAnotherProcessDoWhatTheHotKeyAndTheMenuDo) {
+    AppProcess app;
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+
+    EXPECT_EQ(sorvane({"toggle"}).exitCode, 0);
+    EXPECT_TRUE(
+        processEventsUntil([] { return visibleWindowNamed(QStringLiteral("Sorvane: Tarama açık")); }));
+    EXPECT_TRUE(reachesState(QStringLiteral("watching")));
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Ekran yakalama başladı (")));
+    EXPECT_EQ(sorvane({"pause"}).exitCode, 0);
+    EXPECT_TRUE(reachesState(QStringLiteral("paused")));
+    EXPECT_EQ(sorvane({"start"}).exitCode, 0);
+    EXPECT_TRUE(reachesState(QStringLiteral("watching")));
+    EXPECT_EQ(sorvane({"toggle"}).exitCode, 0);
+    EXPECT_TRUE(
+        processEventsUntil([] { return visibleWindowNamed(QStringLiteral("Sorvane: Tarama kapalı")); }));
+    EXPECT_TRUE(reachesState(QStringLiteral("stopped")));
+    EXPECT_EQ(sorvane({"start"}).exitCode, 0);
+    EXPECT_TRUE(reachesState(QStringLiteral("watching")));
+    EXPECT_EQ(sorvane({"stop"}).exitCode, 0);
+    EXPECT_TRUE(reachesState(QStringLiteral("stopped")));
+
+    EXPECT_FALSE(visibleWindowNamed(QStringLiteral("Sorvane Ayarları")));
+    EXPECT_EQ(sorvane({"preferences"}).exitCode, 0);
+    EXPECT_TRUE(processEventsUntil([] { return visibleWindowNamed(QStringLiteral("Sorvane Ayarları")); }));
+}
+
+TEST_F(AppProcessTest, ASecondStartHandsOverToTheRunningOneAndStartsNoWatcher) {
+    config.store(QStringLiteral("autoStartWatching"), true);
+    AppProcess app;
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Ekran yakalama başladı (")));
+
+    const Output second = sorvane({});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(second.err.contains(QLatin1String("already running"))) << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains(QLatin1String("Uygulama başlatıldı")));
+    EXPECT_FALSE(second.err.contains(QLatin1String("Ekran yakalama")));
+    EXPECT_TRUE(processEventsUntil([] { return visibleWindowNamed(QStringLiteral("Sorvane Ayarları")); }));
+    EXPECT_EQ(app.count(QStringLiteral("Ekran yakalama başladı")), 1);
+    EXPECT_EQ(remoteState(), QStringLiteral("watching"));
+}
+
+TEST_F(AppProcessTest, CommandsWithoutARunningApplicationFail) {
+    for (const char* command : {"toggle", "start", "stop", "pause", "preferences"}) {
+        const Output output = sorvane({command});
+        EXPECT_EQ(output.exitCode, 1) << command;
+        EXPECT_EQ(output.err, QStringLiteral("sorvane %1: Sorvane is not running\n").arg(command));
+    }
+    EXPECT_EQ(sorvane({"toggle", "now"}).exitCode, 2);
+}
+
+// Run on a desktop without a tray (desktop_app_no_tray).
+TEST(AppWithoutTray, ShowsThePreferencesWindowWhenNoTrayComes) {
+    ScratchConfig config;
+    AppProcess app;
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    EXPECT_FALSE(visibleWindowNamed(QStringLiteral("Sorvane Ayarları")));
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Sistem tepsisi bulunamadı; ayarlar penceresi açılıyor")));
+    EXPECT_TRUE(processEventsUntil([] { return visibleWindowNamed(QStringLiteral("Sorvane Ayarları")); }));
+    screenshot(QStringLiteral("no-tray-preferences"));
+}
+
+} // namespace

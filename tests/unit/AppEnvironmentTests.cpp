@@ -1,0 +1,358 @@
+// The environment's decisions with fakes at the desktop boundary: the screen-recording permission, the
+// display stream, the hot-key service and the key characters. The settings are the real file in a scratch
+// folder.
+#include "App/AppEnvironment.h"
+#include "Platform/FloatingPanel.h"
+#include "Services/HotKey/GlobalHotKeyManager.h"
+#include "Services/Settings/AppSettings.h"
+#include "StatusBar/StatusBarController.h"
+#include "Views/Preferences/PreferencesWindowController.h"
+#include "support/EventLoop.h"
+#include "support/QrImages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <mutex>
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+struct FakePermission : ScreenRecordingPermission {
+    bool granted = true;
+    bool answer = false; // what request() answers
+    int requests = 0;
+    int settingsOpened = 0;
+
+    bool isGranted() const override { return granted; }
+    bool request() override {
+        ++requests;
+        granted = granted || answer;
+        return granted;
+    }
+    void openSystemSettings() override { ++settingsOpened; }
+};
+
+// The display the fake streams show: counts starts and can hand a picture to the running stream.
+struct FakeDisplay {
+    std::mutex lock;
+    std::atomic<int> starts = 0;
+    DisplayStream::Callbacks callbacks;
+
+    void show(const QImage& image) {
+        std::lock_guard guard(lock);
+        if (callbacks.onImage)
+            callbacks.onImage(frameOf(image));
+    }
+};
+
+class FakeDisplayStream : public DisplayStream {
+public:
+    explicit FakeDisplayStream(std::shared_ptr<FakeDisplay> display)
+        : m_display(std::move(display)) {}
+    std::optional<Error> start(Callbacks callbacks, double) override {
+        ++m_display->starts;
+        std::lock_guard guard(m_display->lock);
+        m_display->callbacks = std::move(callbacks);
+        return std::nullopt;
+    }
+    void stop() override {
+        std::lock_guard guard(m_display->lock);
+        m_display->callbacks = {};
+    }
+    QSize displaySize() const override { return {1920, 1080}; }
+
+private:
+    std::shared_ptr<FakeDisplay> m_display;
+};
+
+struct FakeHotKeys {
+    std::optional<KeyCombo> registered;
+    int refuseWith = 0;
+    HotKeyBackEnd* backEnd = nullptr;
+
+    void press() {
+        if (registered)
+            backEnd->onHotKey(GlobalHotKeyManager::identity);
+    }
+};
+
+class FakeHotKeyBackEnd : public HotKeyBackEnd {
+public:
+    explicit FakeHotKeyBackEnd(std::shared_ptr<FakeHotKeys> state)
+        : m_state(std::move(state)) {
+        m_state->backEnd = this;
+    }
+    int registerHotKey(const KeyCombo& combo, HotKeyIdentity) override {
+        if (m_state->refuseWith != 0)
+            return m_state->refuseWith;
+        m_state->registered = combo;
+        return 0;
+    }
+    void unregisterHotKey() override { m_state->registered.reset(); }
+
+private:
+    std::shared_ptr<FakeHotKeys> m_state;
+};
+
+struct NoKeyCharacters : KeyCharacters {
+    std::optional<QString> unmodifiedCharacters(quint32) override { return std::nullopt; }
+};
+
+// The titles of the visible floating panels (the popup is "QR Bulundu", a notice its message).
+QStringList visiblePanelTitles() {
+    QStringList titles;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* panel = qobject_cast<FloatingPanel*>(widget); panel && panel->isVisible())
+            titles << panel->windowTitle();
+    }
+    return titles;
+}
+
+class AppEnvironmentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        qputenv("XDG_CONFIG_HOME", scratch.path().toUtf8());
+    }
+
+    void TearDown() override {
+        environment.reset();
+        processEventsUntil([] { return visiblePanelTitles().isEmpty(); });
+    }
+
+    // Stored settings, as the user's file would hold them before launch.
+    void store(const QString& key, const QVariant& value) {
+        QSettings(AppSettings::standardFilePath(), QSettings::IniFormat).setValue(key, value);
+    }
+
+    void launch() {
+        PlatformServices services;
+        services.displayStreams = [display = display] {
+            return std::make_unique<FakeDisplayStream>(display);
+        };
+        services.permission = permission;
+        services.hotKeys = std::make_unique<FakeHotKeyBackEnd>(hotKeys);
+        services.keyCharacters = std::make_shared<NoKeyCharacters>();
+        environment = AppEnvironment::create(std::move(services));
+        environment->start();
+    }
+
+    bool reaches(WatchState state) {
+        return processEventsUntil([&] { return environment->state() == state; }, 10000) &&
+               processEventsUntil([&] { return environment->statusBar().state() == state; }, 10000);
+    }
+
+    // Brings watching to `state` through the menu's commands.
+    void bringTo(WatchState state) {
+        if (state == WatchState::stopped)
+            return;
+        environment->startWatching();
+        ASSERT_TRUE(reaches(WatchState::watching));
+        if (state == WatchState::paused) {
+            environment->pauseWatching();
+            ASSERT_TRUE(reaches(WatchState::paused));
+        }
+    }
+
+    QString shortcutEntry() {
+        QMenu* menu = environment->statusBar().menu();
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(StatusBarController::shortcutPrefix))
+                return action->isVisible() ? action->text() : QString();
+        }
+        return {};
+    }
+
+    QTemporaryDir scratch;
+    std::shared_ptr<FakePermission> permission = std::make_shared<FakePermission>();
+    std::shared_ptr<FakeDisplay> display = std::make_shared<FakeDisplay>();
+    std::shared_ptr<FakeHotKeys> hotKeys = std::make_shared<FakeHotKeys>();
+    std::shared_ptr<AppEnvironment> environment;
+};
+
+const QString takenDefault =
+    QStringLiteral("⇧⌘2 başka bir uygulama tarafından kullanılıyor. Farklı bir kısayol seç.");
+
+TEST_F(AppEnvironmentTest, LaunchStartsWatchingOnlyWithPermissionAndAutoStart) {
+    struct Case {
+        bool granted;
+        bool autoStart;
+        bool watches;
+        int requests;
+    };
+    for (const Case& c : {Case{true, true, true, 0}, Case{true, false, false, 0}, Case{false, true, false, 1},
+                          Case{false, false, false, 1}}) {
+        SCOPED_TRACE(testing::Message() << "granted " << c.granted << ", autoStartWatching " << c.autoStart);
+        permission = std::make_shared<FakePermission>();
+        permission->granted = c.granted;
+        permission->answer = true; // granted when asked: still no watching at this launch
+        display = std::make_shared<FakeDisplay>();
+        store(QStringLiteral("autoStartWatching"), c.autoStart);
+        launch();
+        EXPECT_EQ(permission->requests, c.requests);
+        if (c.watches) {
+            EXPECT_TRUE(reaches(WatchState::watching));
+        } else {
+            processEventsFor(300);
+            EXPECT_EQ(environment->state(), WatchState::stopped);
+            EXPECT_EQ(display->starts, 0);
+        }
+        environment.reset();
+    }
+}
+
+TEST_F(AppEnvironmentTest, HotKeyTogglesFromEachStateAndAnnouncesTheRequestedState) {
+    struct Case {
+        WatchState from;
+        WatchState to;
+        QString notice;
+    };
+    launch();
+    ASSERT_EQ(hotKeys->registered, KeyCombo::defaultToggle());
+    for (const Case& c :
+         {Case{WatchState::stopped, WatchState::watching, QStringLiteral("Sorvane: Tarama açık")},
+          Case{WatchState::watching, WatchState::stopped, QStringLiteral("Sorvane: Tarama kapalı")},
+          Case{WatchState::paused, WatchState::watching, QStringLiteral("Sorvane: Tarama açık")}}) {
+        SCOPED_TRACE(watchStateName(c.from).toStdString());
+        environment->stopWatching();
+        ASSERT_TRUE(reaches(WatchState::stopped));
+        bringTo(c.from);
+        hotKeys->press();
+        EXPECT_TRUE(processEventsUntil([&] { return visiblePanelTitles().contains(c.notice); }));
+        EXPECT_TRUE(reaches(c.to));
+    }
+}
+
+TEST_F(AppEnvironmentTest, TwoQuickTogglesFromStoppedBothAnnounceOnAndStartOneCapture) {
+    launch();
+    environment->toggleWatching();
+    environment->toggleWatching(); // before the first start has completed: reads stopped again
+    EXPECT_EQ(visiblePanelTitles(), QStringList{QStringLiteral("Sorvane: Tarama açık")});
+    EXPECT_TRUE(reaches(WatchState::watching));
+    processEventsFor(300);
+    EXPECT_EQ(display->starts, 1);
+}
+
+TEST_F(AppEnvironmentTest, HotKeyWithoutPermissionAsksAgainAndOpensTheSettingsWhenRefused) {
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer ? "granted when asked" : "refused");
+        permission = std::make_shared<FakePermission>();
+        permission->granted = false;
+        launch();
+        permission->answer = answer;
+        hotKeys->press();
+        EXPECT_TRUE(processEventsUntil([&] { return permission->requests == 2; }));
+        EXPECT_EQ(permission->settingsOpened, answer ? 0 : 1);
+        processEventsFor(300);
+        EXPECT_TRUE(visiblePanelTitles().isEmpty());
+        EXPECT_EQ(environment->state(), WatchState::stopped); // the next press toggles
+        environment.reset();
+    }
+}
+
+TEST_F(AppEnvironmentTest, DisabledHotKeyIsNotRegisteredAndShowsNoHint) {
+    store(QStringLiteral("hotKeyEnabled"), false);
+    launch();
+    EXPECT_EQ(hotKeys->registered, std::nullopt);
+    EXPECT_EQ(environment->settings().hotKeyError.get(), std::nullopt);
+    EXPECT_EQ(shortcutEntry(), QString());
+
+    environment->settings().hotKeyEnabled.set(true);
+    EXPECT_EQ(hotKeys->registered, KeyCombo::defaultToggle());
+    EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("⇧⌘2"));
+}
+
+TEST_F(AppEnvironmentTest, RefusedRegistrationIsExplainedUntilRecordingOrALaterSuccessClearsIt) {
+    hotKeys->refuseWith = 10;
+    launch();
+    AppSettings& settings = environment->settings();
+    EXPECT_EQ(hotKeys->registered, std::nullopt);
+    EXPECT_EQ(settings.hotKeyError.get(), takenDefault);
+
+    settings.isRecordingShortcut.set(true);
+    EXPECT_EQ(settings.hotKeyError.get(), std::nullopt);
+    settings.isRecordingShortcut.set(false);
+    EXPECT_EQ(settings.hotKeyError.get(), takenDefault);
+
+    hotKeys->refuseWith = 0;
+    const KeyCombo optionK{40, KeyCombo::optionKey, QStringLiteral("K")};
+    settings.toggleHotKey.set(optionK);
+    EXPECT_EQ(hotKeys->registered, optionK);
+    EXPECT_EQ(settings.hotKeyError.get(), std::nullopt);
+
+    hotKeys->refuseWith = 10;
+    settings.toggleHotKey.set(KeyCombo::defaultToggle());
+    settings.hotKeyEnabled.set(false);
+    EXPECT_EQ(settings.hotKeyError.get(), std::nullopt);
+}
+
+TEST_F(AppEnvironmentTest, RecordingReleasesTheHotKeyAndRegistersTheCurrentComboAfterwards) {
+    launch();
+    AppSettings& settings = environment->settings();
+    settings.isRecordingShortcut.set(true);
+    EXPECT_EQ(hotKeys->registered, std::nullopt);
+    const KeyCombo optionK{40, KeyCombo::optionKey, QStringLiteral("K")};
+    settings.toggleHotKey.set(optionK); // recorded while recording: still released
+    EXPECT_EQ(hotKeys->registered, std::nullopt);
+    settings.isRecordingShortcut.set(false);
+    EXPECT_EQ(hotKeys->registered, optionK);
+    EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("⌥K"));
+}
+
+TEST_F(AppEnvironmentTest, MenuEntriesDriveWatchingAndTheIconFollowsTheState) {
+    launch();
+    QMenu* menu = environment->statusBar().menu();
+    QSystemTrayIcon* icon = environment->statusBar().statusItem();
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Sorvane – stopped"));
+
+    StatusBarController::item(menu, QStringLiteral("startWatching"))->trigger();
+    ASSERT_TRUE(reaches(WatchState::watching));
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Sorvane – watching"));
+    EXPECT_TRUE(visiblePanelTitles().isEmpty()); // only the hot key shows the notice
+
+    StatusBarController::item(menu, QStringLiteral("pauseWatching"))->trigger();
+    ASSERT_TRUE(reaches(WatchState::paused));
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Sorvane – paused"));
+
+    StatusBarController::item(menu, QStringLiteral("stopWatching"))->trigger();
+    ASSERT_TRUE(reaches(WatchState::stopped));
+
+    StatusBarController::item(menu, QStringLiteral("openPreferences"))->trigger();
+    ASSERT_NE(environment->preferences().window(), nullptr);
+    EXPECT_TRUE(environment->preferences().window()->isVisible());
+}
+
+TEST_F(AppEnvironmentTest, ACodeOnScreenIsPresentedInThePopup) {
+    launch();
+    environment->startWatching();
+    ASSERT_TRUE(reaches(WatchState::watching));
+    display->show(
+        composeFrame({1280, 720}, {{makeQrImage(QStringLiteral("https://example.com/a")), {600, 300}}}));
+    EXPECT_TRUE(processEventsUntil(
+        [] { return visiblePanelTitles() == QStringList{QStringLiteral("QR Bulundu")}; }, 10000));
+}
+
+TEST_F(AppEnvironmentTest, CallbacksDoNothingOnceTheEnvironmentIsGone) {
+    launch();
+    StatusBarController& statusBar = environment->statusBar();
+    const std::function<void()> start = statusBar.onStart;
+    const std::function<std::optional<QString>()> hint = statusBar.shortcutHint;
+    const std::weak_ptr<AppEnvironment> weak = environment;
+    environment.reset(); // the copied callbacks outlive it
+
+    EXPECT_TRUE(weak.expired());
+    start();
+    EXPECT_EQ(hint(), std::nullopt);
+    EXPECT_EQ(display->starts, 0);
+}
+
+} // namespace
