@@ -1,5 +1,6 @@
 #include "App/ScanCommand.h"
 #include "App/WatchCommand.h"
+#include "Platform/SessionKind.h"
 #include "Utilities/Log.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ const QString usage =
                    "  --version                            show the version\n");
 
 int runApplication(int argc, char** argv) {
+    Session::chooseWindowPlatform();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QTimer::singleShot(0, [] { qCInfo(Log::app()) << "Uygulama başlatıldı"; });
