@@ -45,7 +45,9 @@ PlatformBackEnds PlatformBackEnds::forSession(SessionKind kind, int portalTimeou
         };
         backEnds.m_permission = std::make_shared<PortalScreenPermission>(tokens, portalTimeoutMs);
     } else {
-        backEnds.m_makeStream = [] { return std::make_unique<X11DisplayStream>(); };
+        backEnds.m_makeStream = [] {
+            return std::make_unique<X11DisplayStream>();
+        };
         backEnds.m_permission = std::make_shared<X11ScreenRecordingPermission>();
     }
     return backEnds;
@@ -54,17 +56,21 @@ PlatformBackEnds PlatformBackEnds::forSession(SessionKind kind, int portalTimeou
 std::unique_ptr<HotKeyBackEnd> PlatformBackEnds::makeHotKeyBackEnd() const {
     if (m_session == SessionKind::wayland)
         return std::make_unique<PortalHotKeyBackEnd>();
-    if (xcb_connection_t* connection = QtXcbConnection::connection())
+    xcb_connection_t* connection = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                       ? QtXcbConnection::connection()
+                                       : nullptr;
+    if (connection)
         return std::make_unique<X11HotKeyGrabber>(connection, QtXcbConnection::rootWindow());
     return std::make_unique<RefusingHotKeyBackEnd>();
 }
 
 QString PlatformBackEnds::description() const {
-    QString text = m_session == SessionKind::wayland
-                       ? QStringLiteral("Oturum Wayland: ekran ScreenCast portalı ve PipeWire ile, izin portal "
-                                        "onayıyla, kısayol GlobalShortcuts portalıyla")
-                       : QStringLiteral("Oturum X11: ekran xcb ile, izin X11, kısayol X11 tuş yakalamasıyla");
-    if (qGuiApp)
+    QString text =
+        m_session == SessionKind::wayland
+            ? QStringLiteral("Oturum Wayland: ekran ScreenCast portalı ve PipeWire ile, izin portal "
+                             "onayıyla, kısayol GlobalShortcuts portalıyla")
+            : QStringLiteral("Oturum X11: ekran xcb ile, izin X11, kısayol X11 tuş yakalamasıyla");
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         text += QStringLiteral("; pencereler %1").arg(QGuiApplication::platformName());
     return text;
 }

@@ -106,8 +106,8 @@ int run(const QStringList& arguments) {
 
     const PlatformBackEnds backEnds = PlatformBackEnds::forCurrentSession();
     backEnds.logChoice();
-    auto capture =
-        std::make_shared<ScreenCaptureManager>(CaptureConfiguration::standard(), backEnds.displayStreamFactory());
+    auto capture = std::make_shared<ScreenCaptureManager>(CaptureConfiguration::standard(),
+                                                          backEnds.displayStreamFactory());
     auto source = std::make_shared<StartErrorKeeper>(capture);
     auto tasks = std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.coordinator.tasks"));
     auto coordinator =

@@ -27,9 +27,8 @@ std::optional<QByteArray> windowPlatformFor(SessionKind kind, bool x11DisplayAva
 }
 
 void chooseWindowPlatform() {
-    const std::optional<QByteArray> platform =
-        windowPlatformFor(current(), !qEnvironmentVariableIsEmpty("DISPLAY"),
-                          !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
+    const std::optional<QByteArray> platform = windowPlatformFor(
+        current(), !qEnvironmentVariableIsEmpty("DISPLAY"), !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
     if (platform)
         qputenv("QT_QPA_PLATFORM", *platform);
 }

@@ -8,15 +8,24 @@ namespace {
 // Keysym names of the keys whose label is a symbol or a word of our own.
 QString keysymName(const QString& label) {
     static const std::unordered_map<QString, QString> names = {
-        {QStringLiteral("Space"), QStringLiteral("space")},   {QStringLiteral("\u21A9"), QStringLiteral("Return")},
-        {QStringLiteral("\u21E5"), QStringLiteral("Tab")},    {QStringLiteral("\u2190"), QStringLiteral("Left")},
-        {QStringLiteral("\u2192"), QStringLiteral("Right")},  {QStringLiteral("\u2193"), QStringLiteral("Down")},
-        {QStringLiteral("\u2191"), QStringLiteral("Up")},     {QStringLiteral("-"), QStringLiteral("minus")},
-        {QStringLiteral("="), QStringLiteral("equal")},       {QStringLiteral(","), QStringLiteral("comma")},
-        {QStringLiteral("."), QStringLiteral("period")},      {QStringLiteral("/"), QStringLiteral("slash")},
-        {QStringLiteral(";"), QStringLiteral("semicolon")},   {QStringLiteral("'"), QStringLiteral("apostrophe")},
-        {QStringLiteral("["), QStringLiteral("bracketleft")}, {QStringLiteral("]"), QStringLiteral("bracketright")},
-        {QStringLiteral("\\"), QStringLiteral("backslash")},  {QStringLiteral("`"), QStringLiteral("grave")},
+        {QStringLiteral("Space"), QStringLiteral("space")},
+        {QStringLiteral("\u21A9"), QStringLiteral("Return")},
+        {QStringLiteral("\u21E5"), QStringLiteral("Tab")},
+        {QStringLiteral("\u2190"), QStringLiteral("Left")},
+        {QStringLiteral("\u2192"), QStringLiteral("Right")},
+        {QStringLiteral("\u2193"), QStringLiteral("Down")},
+        {QStringLiteral("\u2191"), QStringLiteral("Up")},
+        {QStringLiteral("-"), QStringLiteral("minus")},
+        {QStringLiteral("="), QStringLiteral("equal")},
+        {QStringLiteral(","), QStringLiteral("comma")},
+        {QStringLiteral("."), QStringLiteral("period")},
+        {QStringLiteral("/"), QStringLiteral("slash")},
+        {QStringLiteral(";"), QStringLiteral("semicolon")},
+        {QStringLiteral("'"), QStringLiteral("apostrophe")},
+        {QStringLiteral("["), QStringLiteral("bracketleft")},
+        {QStringLiteral("]"), QStringLiteral("bracketright")},
+        {QStringLiteral("\\"), QStringLiteral("backslash")},
+        {QStringLiteral("`"), QStringLiteral("grave")},
     };
     if (const auto found = names.find(label); found != names.end())
         return found->second;

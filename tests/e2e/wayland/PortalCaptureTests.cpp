@@ -123,7 +123,7 @@ TEST_F(PortalCaptureTest, PermissionIsGrantedOnceTheDialogGaveAToken) {
     PortalScreenPermission permission(store);
     EXPECT_FALSE(permission.isGranted());
     std::optional<bool> granted;
-    permission.request([&](bool answer) { granted = answer; });
+    permission.requestInBackground([&](bool answer) { granted = answer; });
     ASSERT_TRUE(processEventsUntil([&] { return granted.has_value(); }, 60000));
     EXPECT_TRUE(*granted);
     EXPECT_TRUE(permission.isGranted());
