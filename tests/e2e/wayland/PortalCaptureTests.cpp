@@ -130,6 +130,20 @@ TEST_F(PortalCaptureTest, PermissionIsGrantedOnceTheDialogGaveAToken) {
     EXPECT_TRUE(store->load());
 }
 
+TEST_F(PortalCaptureTest, PermissionRequestReturnsTheDialogsAnswer) {
+    const auto store = tokens();
+    PortalScreenPermission permission(store);
+    ScreenRecordingPermission& common = permission;
+    EXPECT_FALSE(common.isGranted());
+    EXPECT_TRUE(common.request());
+    EXPECT_TRUE(common.isGranted());
+    const std::optional<QString> token = store->load();
+    ASSERT_TRUE(token);
+    // Granted: no new dialog, the stored token stays.
+    EXPECT_TRUE(common.request());
+    EXPECT_EQ(store->load(), token);
+}
+
 // Run each in a desktop of its own: they stop a part of it.
 TEST_F(PortalCaptureTest, StreamEndsWhenTheScreenCastBackEndGoesAway) {
     PipeWireDisplayStream stream(tokens());
