@@ -40,8 +40,11 @@ PlatformBackEnds PlatformBackEnds::forSession(SessionKind kind, int portalTimeou
     backEnds.m_session = kind;
     if (kind == SessionKind::wayland) {
         auto tokens = std::make_shared<RestoreTokenStore>();
-        backEnds.m_makeStream = [tokens, portalTimeoutMs] {
-            return std::make_unique<PipeWireDisplayStream>(tokens, portalTimeoutMs);
+        backEnds.m_makeStream = [tokens, portalTimeoutMs, parent = backEnds.m_dialogParent] {
+            auto stream = std::make_unique<PipeWireDisplayStream>(tokens, portalTimeoutMs);
+            const std::lock_guard lock(parent->lock);
+            stream->setParentWindow(parent->identifier);
+            return stream;
         };
         backEnds.m_permission = std::make_shared<PortalScreenPermission>(tokens, portalTimeoutMs);
     } else {
@@ -62,6 +65,15 @@ std::unique_ptr<HotKeyBackEnd> PlatformBackEnds::makeHotKeyBackEnd() const {
     if (connection)
         return std::make_unique<X11HotKeyGrabber>(connection, QtXcbConnection::rootWindow());
     return std::make_unique<RefusingHotKeyBackEnd>();
+}
+
+void PlatformBackEnds::setDialogParentWindow(const QString& identifier) {
+    {
+        const std::lock_guard lock(m_dialogParent->lock);
+        m_dialogParent->identifier = identifier;
+    }
+    if (auto* portal = dynamic_cast<PortalScreenPermission*>(m_permission.get()))
+        portal->setParentWindow(identifier);
 }
 
 QString PlatformBackEnds::description() const {

@@ -5,7 +5,9 @@
 #include "Services/Permissions/ScreenRecordingPermission.h"
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
 
+#include <QString>
 #include <memory>
+#include <mutex>
 
 // The platform back ends of the session the application runs in, chosen once at start: on X11 the xcb
 // screen stream, the X11 permission and key grabs; on Wayland the ScreenCast portal with PipeWire, the
@@ -27,6 +29,11 @@ public:
     // registration is refused.
     std::unique_ptr<HotKeyBackEnd> makeHotKeyBackEnd() const;
 
+    // The window that the desktop's screen-sharing dialog belongs to, in the portal's notation
+    // ("x11:1e00007"; empty for none). GNOME shows the dialog only for a focused window of the application:
+    // set it while one of ours has the focus. Nothing on X11.
+    void setDialogParentWindow(const QString& identifier);
+
     // One line on the App channel naming the chosen back ends (and the windows' platform once there is one).
     void logChoice() const;
     QString description() const;
@@ -34,7 +41,13 @@ public:
 private:
     PlatformBackEnds() = default;
 
+    struct DialogParent {
+        std::mutex lock;
+        QString identifier;
+    };
+
     SessionKind m_session = SessionKind::x11;
     ScreenCaptureManager::StreamFactory m_makeStream;
     std::shared_ptr<ScreenRecordingPermission> m_permission;
+    std::shared_ptr<DialogParent> m_dialogParent = std::make_shared<DialogParent>(); // read by capture starts
 };
