@@ -44,12 +44,18 @@ PortalHotKeyBackEnd::PortalHotKeyBackEnd(QDBusConnection bus)
         if (onHotKey)
             onHotKey(m_identity);
     };
+    m_shortcuts.onStatusChanged = [this] {
+        handleStatusChanged();
+    };
 }
 
 int PortalHotKeyBackEnd::registerHotKey(const KeyCombo& combo, HotKeyIdentity identity) {
     m_identity = identity;
-    if (m_shortcuts.registerCombo(preferredTrigger(combo)))
+    m_accepted = false;
+    if (m_shortcuts.registerCombo(preferredTrigger(combo))) {
+        m_accepted = true;
         return 0;
+    }
     const int status = m_shortcuts.status() == PortalGlobalShortcuts::Status::unavailable
                            ? shortcutsUnavailable
                            : shortcutRefused;
@@ -58,7 +64,18 @@ int PortalHotKeyBackEnd::registerHotKey(const KeyCombo& combo, HotKeyIdentity id
 }
 
 void PortalHotKeyBackEnd::unregisterHotKey() {
+    m_accepted = false;
     m_shortcuts.unregister();
+}
+
+// A portal that goes away keeps the wish: the binding is asked for again when it comes back.
+void PortalHotKeyBackEnd::handleStatusChanged() {
+    if (!m_accepted || m_shortcuts.status() != PortalGlobalShortcuts::Status::failed)
+        return;
+    m_accepted = false;
+    m_shortcuts.unregister();
+    if (onRefused)
+        onRefused(shortcutRefused);
 }
 
 QString PortalHotKeyBackEnd::preferredTrigger(const KeyCombo& combo) {

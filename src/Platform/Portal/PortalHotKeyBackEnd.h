@@ -18,8 +18,9 @@ public:
 
     explicit PortalHotKeyBackEnd(QDBusConnection bus = QDBusConnection::sessionBus());
 
-    // 0 when the desktop has been asked to bind the shortcut (it answers later), shortcutsUnavailable
-    // when it has no GlobalShortcuts portal: nothing stays registered then.
+    // 0 when the desktop has been asked to bind the shortcut (it answers later; a refusal then is reported
+    // through onRefused), shortcutsUnavailable when it has no GlobalShortcuts portal: nothing stays
+    // registered then.
     int registerHotKey(const KeyCombo& combo, HotKeyIdentity identity) override;
     void unregisterHotKey() override;
 
@@ -30,6 +31,9 @@ public:
     const PortalGlobalShortcuts& shortcuts() const { return m_shortcuts; }
 
 private:
+    void handleStatusChanged();
+
     PortalGlobalShortcuts m_shortcuts;
     HotKeyIdentity m_identity;
+    bool m_accepted = false; // registerHotKey() reported success and nothing withdrew it since
 };
