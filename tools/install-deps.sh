@@ -19,6 +19,8 @@ test_packages=(
   sway swaybg pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-wlr
   xdg-desktop-portal-kde libkf5globalaccel-bin imv
 )
+# Windows on a Wayland session without XWayland: Qt's native Wayland platform.
+build_packages+=(qt6-wayland)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-}" == "--test" ]]; then

@@ -87,6 +87,11 @@ void AppEnvironment::wire() {
             self->m_popupPresenter->present(code);
     };
     m_hotKeys->onPressed = weakly(weak, [](AppEnvironment& self) { self.toggleWatching(); });
+    // A desktop that answers later (the GlobalShortcuts portal) may still turn the combination down.
+    m_hotKeys->onRefused = [weak](const KeyCombo& combo) {
+        if (const std::shared_ptr<AppEnvironment> self = weak.lock())
+            self->m_settings->hotKeyError.set(hotKeyTakenMessage(combo));
+    };
     m_cancellables =
         m_settings->subscribeToHotKey([weak](bool enabled, const KeyCombo& combo, bool recording) {
             if (const std::shared_ptr<AppEnvironment> self = weak.lock())

@@ -3,7 +3,7 @@
 #include "App/AppDelegate.h"
 #include "App/ControlCommand.h"
 #include "App/RemoteControlService.h"
-#include "App/X11PlatformServices.h"
+#include "App/SessionPlatformServices.h"
 #include "Utilities/Log.h"
 
 #include <QApplication>
@@ -47,7 +47,7 @@ int run(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral(SORVANE_APP_ID));
     if (!claimSingleInstance())
         return handOverToRunningInstance();
-    AppDelegate delegate(makeX11PlatformServices);
+    AppDelegate delegate(makeSessionPlatformServices);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return QApplication::exec();
 }

@@ -1,10 +1,10 @@
 #include "App/WatchCommand.h"
 
 #include "App/CodeLineFormatter.h"
+#include "App/PlatformBackEnds.h"
 #include "Coordinators/DetectionCoordinator.h"
 #include "Platform/MainQueue.h"
 #include "Platform/SerialQueue.h"
-#include "Platform/X11/X11DisplayStream.h"
 #include "Services/Dedup/CooldownTracker.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
@@ -104,8 +104,10 @@ int run(const QStringList& arguments) {
     }
     const bool json = parser.isSet(jsonOption);
 
-    auto capture = std::make_shared<ScreenCaptureManager>(
-        CaptureConfiguration::standard(), [] { return std::make_unique<X11DisplayStream>(); });
+    const PlatformBackEnds backEnds = PlatformBackEnds::forCurrentSession();
+    backEnds.logChoice();
+    auto capture = std::make_shared<ScreenCaptureManager>(CaptureConfiguration::standard(),
+                                                          backEnds.displayStreamFactory());
     auto source = std::make_shared<StartErrorKeeper>(capture);
     auto tasks = std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.coordinator.tasks"));
     auto coordinator =

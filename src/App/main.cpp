@@ -2,6 +2,7 @@
 #include "App/ScanCommand.h"
 #include "App/SorvaneApp.h"
 #include "App/WatchCommand.h"
+#include "Platform/SessionKind.h"
 #include "Utilities/Log.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ const QString usage =
                    "  --version                            show the version\n");
 
 int runApplication(int argc, char** argv) {
+    Session::chooseWindowPlatform();
     return SorvaneApp::run(argc, argv);
 }
 

@@ -4,7 +4,7 @@
 // preferences window when there is no tray. Set SORVANE_SCREENSHOTS to a folder to keep screenshots.
 #include "App/AppDelegate.h"
 #include "App/AppEnvironment.h"
-#include "App/X11PlatformServices.h"
+#include "App/SessionPlatformServices.h"
 #include "Platform/FloatingPanel.h"
 #include "Services/Settings/AppSettings.h"
 #include "StatusBar/StatusBarController.h"
@@ -202,7 +202,7 @@ protected:
     void TearDown() override { delegate.reset(); }
 
     void launch() {
-        delegate = std::make_unique<AppDelegate>(makeX11PlatformServices);
+        delegate = std::make_unique<AppDelegate>(makeSessionPlatformServices);
         delegate->applicationDidFinishLaunching();
     }
     AppEnvironment& environment() { return *delegate->environment(); }

@@ -81,6 +81,25 @@ TEST_F(GlobalHotKeyManagerTest, RefusalAfterASuccessLeavesNoHotKeyAndLogsTheCode
     EXPECT_EQ(state->calls.back(), "register ⌥K"); // nothing left to withdraw
 }
 
+// Services that answer later (the GlobalShortcuts portal) may turn an accepted registration down.
+TEST_F(GlobalHotKeyManagerTest, ALaterRefusalIsLoggedAndReportedOnce) {
+    std::vector<KeyCombo> refused;
+    manager->onRefused = [&](const KeyCombo& combo) {
+        refused.push_back(combo);
+    };
+    backEnd->onRefused(5); // nothing registered: ignored
+    ASSERT_TRUE(manager->registerHotKey(optionK));
+    backEnd->onRefused(7);
+    backEnd->onRefused(7);
+    EXPECT_FALSE(manager->isRegistered());
+    EXPECT_EQ(refused, std::vector<KeyCombo>{optionK});
+    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol kaydedilemedi: ⌥K (7)")));
+    EXPECT_FALSE(log.contains(QStringLiteral("(5)")));
+    state->calls.clear();
+    manager->unregisterHotKey();
+    EXPECT_TRUE(state->calls.empty());
+}
+
 TEST_F(GlobalHotKeyManagerTest, UnregisterWithNothingRegisteredDoesNothing) {
     manager->unregisterHotKey();
     EXPECT_TRUE(state->calls.empty());

@@ -114,6 +114,11 @@ PipeWireDisplayStream::~PipeWireDisplayStream() {
     stop();
 }
 
+QSize PipeWireDisplayStream::displaySize() const {
+    const std::lock_guard lock(m_sizeMutex);
+    return m_displaySize;
+}
+
 void PipeWireDisplayStream::setParentWindow(const QString& identifier) {
     m_parentWindow = identifier;
 }
@@ -282,6 +287,10 @@ void PipeWireDisplayStream::handleFormat(const spa_pod* format) {
     m_format = info.format;
     m_width = int(info.size.width);
     m_height = int(info.size.height);
+    {
+        const std::lock_guard lock(m_sizeMutex);
+        m_displaySize = QSize(m_width, m_height);
+    }
     std::uint8_t buffer[256];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
     const spa_pod* params[] = {buildBuffers(&builder)};

@@ -34,6 +34,8 @@ public:
     // Never call stop() or destroy the stream from inside one of its callbacks.
     std::optional<Error> start(Callbacks callbacks, double minimumInterval) override;
     void stop() override;
+    // The size of the images, as PipeWire negotiated it (the portal's logical size of the monitor).
+    QSize displaySize() const override;
 
     // The window the portal's dialog belongs to ("x11:1e00007"); empty for none.
     void setParentWindow(const QString& identifier);
@@ -86,4 +88,7 @@ private:
     bool m_holding = false;
     std::vector<std::uint8_t> m_held;
     std::vector<std::uint8_t> m_converted;
+
+    mutable std::mutex m_sizeMutex; // guards m_displaySize, written on the PipeWire thread
+    QSize m_displaySize;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Platform/Portal/PortalScreenCast.h"
 #include "Platform/Portal/RestoreTokenStore.h"
 #include "Platform/SerialQueue.h"
+#include "Services/Permissions/ScreenRecordingPermission.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,7 @@
 // Screen-recording permission on a Wayland session. The desktop asks the user in the ScreenCast portal's
 // dialog and keeps the answer behind a restore token, so the permission is "granted" exactly while a token
 // is stored. Used on the main thread.
-class PortalScreenPermission {
+class PortalScreenPermission : public ScreenRecordingPermission {
 public:
     struct Command {
         QString program;
@@ -20,17 +22,21 @@ public:
         bool operator==(const Command&) const = default;
     };
 
-    explicit PortalScreenPermission(std::shared_ptr<RestoreTokenStore> tokens);
+    explicit PortalScreenPermission(std::shared_ptr<RestoreTokenStore> tokens,
+                                    int portalTimeoutMs = PortalScreenCast::defaultTimeoutMs);
 
     // A restore token is stored. No dialog, no side effect.
-    bool isGranted() const;
-    // Shows the portal's dialog once, unless a token is stored already, and stores the token it gives.
-    // `completion` runs on the main thread with true when the user granted it. The dialog runs on a thread
-    // of its own, so the windows stay responsive meanwhile.
-    void request(std::function<void(bool granted)> completion);
-    // Opens the desktop's privacy or screen-sharing settings where the desktop has such a page; otherwise
-    // does nothing.
-    void openSystemSettings() const;
+    bool isGranted() const override;
+    // Shows the portal's dialog once, unless a token is stored already, and waits for the answer while the
+    // main event loop goes on (windows stay responsive). Returns true when the user granted it, false when
+    // the user refused, the portal failed or did not answer within the portal timeout. Asked again while
+    // a dialog is still open, it returns false at once and opens no second dialog.
+    bool request() override;
+    // The same without waiting: `completion` runs on the main thread with the answer.
+    void requestInBackground(std::function<void(bool granted)> completion);
+    // Opens the desktop's privacy or screen-sharing settings where the desktop has such a page; otherwise,
+    // and while the portal's dialog is open, does nothing.
+    void openSystemSettings() override;
 
     // The window the dialog belongs to ("x11:1e00007"); GNOME shows a dialog only for a focused window.
     void setParentWindow(const QString& identifier);
@@ -40,6 +46,8 @@ public:
 
 private:
     std::shared_ptr<RestoreTokenStore> m_tokens;
+    const int m_portalTimeoutMs;
     QString m_parentWindow;
+    bool m_dialogOpen = false;
     std::unique_ptr<SerialQueue> m_dialogs;
 };

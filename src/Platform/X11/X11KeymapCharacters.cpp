@@ -7,13 +7,9 @@
 
 namespace {
 
-struct KeymapDeleter {
-    void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
-};
 struct StateDeleter {
     void operator()(xkb_state* state) const { xkb_state_unref(state); }
 };
-using Keymap = std::unique_ptr<xkb_keymap, KeymapDeleter>;
 using State = std::unique_ptr<xkb_state, StateDeleter>;
 
 } // namespace
@@ -29,25 +25,15 @@ X11KeymapCharacters::~X11KeymapCharacters() {
 std::optional<QString> X11KeymapCharacters::unmodifiedCharacters(quint32 nativeScanCode) {
     if (!m_context)
         return std::nullopt;
-    if (!m_extensionReady) {
-        m_extensionReady = xkb_x11_setup_xkb_extension(
-                               m_connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                               XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr) == 1;
-        if (!m_extensionReady)
-            return std::nullopt;
-    }
-    const int32_t device = xkb_x11_get_core_keyboard_device_id(m_connection);
-    const Keymap keymap(
-        xkb_x11_keymap_new_from_device(m_context, m_connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    xkb_layout_index_t layout = 0;
+    Keymap keymap = serverKeymap(layout);
+    if (!keymap) // no X server (a native Wayland window): the system's default layout
+        keymap.reset(xkb_keymap_new_from_names(m_context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!keymap)
         return std::nullopt;
-    // The server's state tells the active layout; the lookup itself uses a fresh state in that layout.
-    const State current(xkb_x11_state_new_from_device(keymap.get(), m_connection, device));
     const State fresh(xkb_state_new(keymap.get()));
     if (!fresh)
         return std::nullopt;
-    const xkb_layout_index_t layout =
-        current ? xkb_state_serialize_layout(current.get(), XKB_STATE_LAYOUT_EFFECTIVE) : 0;
     xkb_state_update_mask(fresh.get(), 0, 0, 0, 0, 0, layout);
     const int size = xkb_state_key_get_utf8(fresh.get(), nativeScanCode, nullptr, 0);
     if (size <= 0)
@@ -56,4 +42,26 @@ std::optional<QString> X11KeymapCharacters::unmodifiedCharacters(quint32 nativeS
     xkb_state_key_get_utf8(fresh.get(), nativeScanCode, utf8.data(), size_t(utf8.size()));
     utf8.truncate(size);
     return QString::fromUtf8(utf8);
+}
+
+// The X server's keymap, and in `layout` its active layout; absent without a usable server.
+X11KeymapCharacters::Keymap X11KeymapCharacters::serverKeymap(xkb_layout_index_t& layout) {
+    if (!m_connection)
+        return nullptr;
+    if (!m_extensionReady) {
+        m_extensionReady = xkb_x11_setup_xkb_extension(
+                               m_connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                               XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr) == 1;
+        if (!m_extensionReady)
+            return nullptr;
+    }
+    const int32_t device = xkb_x11_get_core_keyboard_device_id(m_connection);
+    Keymap keymap(
+        xkb_x11_keymap_new_from_device(m_context, m_connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (keymap) {
+        // The lookup itself uses a fresh state in the server's active layout.
+        const State current(xkb_x11_state_new_from_device(keymap.get(), m_connection, device));
+        layout = current ? xkb_state_serialize_layout(current.get(), XKB_STATE_LAYOUT_EFFECTIVE) : 0;
+    }
+    return keymap;
 }

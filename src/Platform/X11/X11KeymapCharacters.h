@@ -2,12 +2,13 @@
 
 #include "Services/HotKey/KeyCharacters.h"
 
+#include <memory>
 #include <xcb/xcb.h>
-
-struct xkb_context;
+#include <xkbcommon/xkbcommon.h>
 
 // Looks key characters up in the X server's current keymap and layout with xkbcommon, in a fresh keyboard
 // state with no modifier. The keymap is read again for every lookup, so a layout change is seen at once.
+// Without an X server (a null connection) the system's default layout stands in.
 class X11KeymapCharacters : public KeyCharacters {
 public:
     explicit X11KeymapCharacters(xcb_connection_t* connection);
@@ -18,6 +19,13 @@ public:
     std::optional<QString> unmodifiedCharacters(quint32 nativeScanCode) override;
 
 private:
+    struct KeymapDeleter {
+        void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
+    };
+    using Keymap = std::unique_ptr<xkb_keymap, KeymapDeleter>;
+
+    Keymap serverKeymap(xkb_layout_index_t& layout);
+
     xcb_connection_t* m_connection;
     xkb_context* m_context;
     bool m_extensionReady = false;

@@ -15,12 +15,17 @@ GlobalHotKeyManager::GlobalHotKeyManager(std::unique_ptr<HotKeyBackEnd> backEnd)
 GlobalHotKeyManager::~GlobalHotKeyManager() {
     unregisterHotKey();
     m_backEnd->onHotKey = nullptr;
+    m_backEnd->onRefused = nullptr;
 }
 
 void GlobalHotKeyManager::installHandler() {
     m_backEnd->onHotKey = [weak = weak_from_this()](HotKeyIdentity pressed) {
         if (const auto manager = weak.lock())
             manager->handlePress(pressed);
+    };
+    m_backEnd->onRefused = [weak = weak_from_this()](int status) {
+        if (const auto manager = weak.lock())
+            manager->handleRefusal(status);
     };
 }
 
@@ -38,13 +43,27 @@ bool GlobalHotKeyManager::registerHotKey(const KeyCombo& combo) {
     unregisterHotKey();
     const int status = m_backEnd->registerHotKey(combo, identity);
     if (status != 0) {
-        qCCritical(Log::app()).noquote()
-            << QStringLiteral("Kısayol kaydedilemedi: %1 (%2)").arg(combo.displayString()).arg(status);
+        logRefusal(combo, status);
         return false;
     }
     m_registered = true;
+    m_combo = combo;
     qCInfo(Log::app()).noquote() << QStringLiteral("Kısayol aktif: %1").arg(combo.displayString());
     return true;
+}
+
+void GlobalHotKeyManager::handleRefusal(int status) {
+    if (!m_registered)
+        return;
+    m_registered = false;
+    logRefusal(m_combo, status);
+    if (onRefused)
+        onRefused(m_combo);
+}
+
+void GlobalHotKeyManager::logRefusal(const KeyCombo& combo, int status) const {
+    qCCritical(Log::app()).noquote()
+        << QStringLiteral("Kısayol kaydedilemedi: %1 (%2)").arg(combo.displayString()).arg(status);
 }
 
 void GlobalHotKeyManager::unregisterHotKey() {

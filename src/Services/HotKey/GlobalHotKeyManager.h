@@ -24,12 +24,18 @@ public:
     bool isRegistered() const { return m_registered; }
 
     std::function<void()> onPressed;
+    // The desktop turned down, later, the combination that registerHotKey() reported as registered (only
+    // where the hot-key service answers later); no hot key is registered any more. Main thread.
+    std::function<void(const KeyCombo&)> onRefused;
 
 private:
     explicit GlobalHotKeyManager(std::unique_ptr<HotKeyBackEnd> backEnd);
     void installHandler();
     void handlePress(HotKeyIdentity pressed);
+    void handleRefusal(int status);
+    void logRefusal(const KeyCombo& combo, int status) const;
 
     std::unique_ptr<HotKeyBackEnd> m_backEnd;
     bool m_registered = false;
+    KeyCombo m_combo; // the registered one, while m_registered
 };

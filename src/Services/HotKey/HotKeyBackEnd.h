@@ -26,4 +26,8 @@ public:
 
     // Set once by the manager. Called on the main thread, during event dispatch, for each press.
     std::function<void(HotKeyIdentity)> onHotKey;
+    // Set once by the manager. Called on the main thread when a service that answers later (a desktop that
+    // may ask the user first) turns down a registration that registerHotKey() accepted, with the refusal
+    // code; nothing of it stays registered.
+    std::function<void(int status)> onRefused;
 };

@@ -123,11 +123,25 @@ TEST_F(PortalCaptureTest, PermissionIsGrantedOnceTheDialogGaveAToken) {
     PortalScreenPermission permission(store);
     EXPECT_FALSE(permission.isGranted());
     std::optional<bool> granted;
-    permission.request([&](bool answer) { granted = answer; });
+    permission.requestInBackground([&](bool answer) { granted = answer; });
     ASSERT_TRUE(processEventsUntil([&] { return granted.has_value(); }, 60000));
     EXPECT_TRUE(*granted);
     EXPECT_TRUE(permission.isGranted());
     EXPECT_TRUE(store->load());
+}
+
+TEST_F(PortalCaptureTest, PermissionRequestReturnsTheDialogsAnswer) {
+    const auto store = tokens();
+    PortalScreenPermission permission(store);
+    ScreenRecordingPermission& common = permission;
+    EXPECT_FALSE(common.isGranted());
+    EXPECT_TRUE(common.request());
+    EXPECT_TRUE(common.isGranted());
+    const std::optional<QString> token = store->load();
+    ASSERT_TRUE(token);
+    // Granted: no new dialog, the stored token stays.
+    EXPECT_TRUE(common.request());
+    EXPECT_EQ(store->load(), token);
 }
 
 // Run each in a desktop of its own: they stop a part of it.

@@ -1,6 +1,8 @@
 // End to end on a headless Wayland desktop: with the KDE portal back end and kglobalaccel (GlobalShortcuts),
 // and with the wlroots back end alone (no GlobalShortcuts).
 #include "Platform/Portal/PortalGlobalShortcuts.h"
+#include "Platform/Portal/PortalHotKeyBackEnd.h"
+#include "Services/HotKey/GlobalHotKeyManager.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 
@@ -52,6 +54,45 @@ TEST(PortalGlobalShortcutsKde, BoundShortcutPressedCallsOnPressedOnTheMainThread
     EXPECT_TRUE(processEventsUntil([&] { return pressed == 2; }, 30000));
 
     shortcuts.unregister();
+    EXPECT_EQ(shortcuts.status(), PortalGlobalShortcuts::Status::unregistered);
+}
+
+TEST(PortalGlobalShortcutsKde, HotKeyManagerOverThePortalCallsOnPressed) {
+    LogCapture log;
+    auto backEnd = std::make_unique<PortalHotKeyBackEnd>();
+    const PortalGlobalShortcuts& shortcuts = backEnd->shortcuts();
+    const auto manager = GlobalHotKeyManager::create(std::move(backEnd));
+    int pressed = 0;
+    manager->onPressed = [&] {
+        ++pressed;
+    };
+
+    ASSERT_TRUE(manager->registerHotKey(KeyCombo::defaultToggle()));
+    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol aktif: ⇧⌘2")));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return shortcuts.status() != PortalGlobalShortcuts::Status::pending; }, 60000));
+    ASSERT_EQ(shortcuts.status(), PortalGlobalShortcuts::Status::active)
+        << shortcuts.errorText().toStdString();
+    // What the desktop made of LOGO+SHIFT+2 is logged.
+    EXPECT_TRUE(log.contains(QStringLiteral("App: Masaüstü kısayolu bağladı: toggle-watching = ")));
+
+    ASSERT_TRUE(pressInKglobalaccel(shortcuts.sessionHandle()));
+    EXPECT_TRUE(processEventsUntil([&] { return pressed == 1; }, 30000));
+
+    manager->unregisterHotKey();
+    EXPECT_EQ(shortcuts.status(), PortalGlobalShortcuts::Status::unregistered);
+}
+
+TEST(PortalGlobalShortcutsWithoutInterface, HotKeyManagerReportsTheMissingPortal) {
+    LogCapture log;
+    auto backEnd = std::make_unique<PortalHotKeyBackEnd>();
+    const PortalGlobalShortcuts& shortcuts = backEnd->shortcuts();
+    const auto manager = GlobalHotKeyManager::create(std::move(backEnd));
+    EXPECT_FALSE(manager->registerHotKey(KeyCombo::defaultToggle()));
+    EXPECT_FALSE(manager->isRegistered());
+    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol kaydedilemedi: ⇧⌘2 (%1)")
+                                 .arg(PortalHotKeyBackEnd::shortcutsUnavailable)));
+    // Nothing of the attempt is left waiting for a portal.
     EXPECT_EQ(shortcuts.status(), PortalGlobalShortcuts::Status::unregistered);
 }
 

@@ -1,0 +1,36 @@
+#include "Platform/SessionKind.h"
+
+#include <QtGlobal>
+
+namespace Session {
+
+SessionKind kindFrom(const QString& sessionType, const QString& waylandDisplay) {
+    if (sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0 || !waylandDisplay.isEmpty())
+        return SessionKind::wayland;
+    return SessionKind::x11;
+}
+
+SessionKind current() {
+    return kindFrom(qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("WAYLAND_DISPLAY"));
+}
+
+QString name(SessionKind kind) {
+    return kind == SessionKind::wayland ? QStringLiteral("Wayland") : QStringLiteral("X11");
+}
+
+std::optional<QByteArray> windowPlatformFor(SessionKind kind, bool x11DisplayAvailable,
+                                            bool userChosePlatform) {
+    if (userChosePlatform || kind == SessionKind::x11)
+        return std::nullopt;
+    // Qt tries the plugins in order: the second is the fallback when the first cannot start.
+    return x11DisplayAvailable ? QByteArrayLiteral("xcb;wayland") : QByteArrayLiteral("wayland;xcb");
+}
+
+void chooseWindowPlatform() {
+    const std::optional<QByteArray> platform = windowPlatformFor(
+        current(), !qEnvironmentVariableIsEmpty("DISPLAY"), !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
+    if (platform)
+        qputenv("QT_QPA_PLATFORM", *platform);
+}
+
+} // namespace Session

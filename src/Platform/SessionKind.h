@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// The kind of desktop session the application runs in, which decides its back ends: X11 (xcb capture, key
+// grabs) or Wayland (the ScreenCast portal with PipeWire, the GlobalShortcuts portal).
+enum class SessionKind { x11, wayland };
+
+namespace Session {
+
+// Wayland when the session says so (XDG_SESSION_TYPE "wayland") or a Wayland display is named; else X11.
+SessionKind kindFrom(const QString& sessionType, const QString& waylandDisplay);
+// The kind of the session this process runs in, from its environment.
+SessionKind current();
+QString name(SessionKind kind);
+
+// The Qt platform plugins for the application's windows (a QT_QPA_PLATFORM value), or nothing to leave the
+// choice to Qt. A popup and a notice must sit at exact screen positions, which a Wayland client cannot
+// choose: on a Wayland session with XWayland the windows go through xcb, otherwise they are native Wayland
+// windows placed by the compositor. A platform the user chose is kept.
+std::optional<QByteArray> windowPlatformFor(SessionKind kind, bool x11DisplayAvailable,
+                                            bool userChosePlatform);
+// Sets QT_QPA_PLATFORM from windowPlatformFor() and the environment. Call before the application object is
+// created.
+void chooseWindowPlatform();
+
+} // namespace Session

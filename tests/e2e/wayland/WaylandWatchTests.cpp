@@ -1,0 +1,207 @@
+// `sorvane watch` on a headless Wayland desktop: the session's back ends are the ScreenCast portal and
+// PipeWire. Also the portal failing it: absent, refusing, never answering (tests/e2e/wayland/FakePortal.cpp).
+#include "Platform/Portal/PortalScreenPermission.h"
+#include "Platform/Portal/RestoreTokenStore.h"
+#include "WaylandDesktop.h"
+#include "support/EventLoop.h"
+#include "support/QrImages.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+// `sorvane watch --json` with this desktop's environment plus `extra`; output collected while waiting.
+class WatchProcess {
+public:
+    explicit WatchProcess(const QStringList& extra = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& setting : extra)
+            environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(SORVANE_EXECUTABLE),
+                        {QStringLiteral("watch"), QStringLiteral("--json")});
+    }
+
+    bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000) {
+        return processEventsUntil(
+            [&] {
+                m_out += QString::fromUtf8(m_process.readAllStandardOutput());
+                m_err += QString::fromUtf8(m_process.readAllStandardError());
+                return condition();
+            },
+            timeoutMs);
+    }
+    bool waitForLog(const QString& text) {
+        return waitFor([&] { return m_err.contains(text); });
+    }
+    bool waitForExit(int timeoutMs = 60000) {
+        return waitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+    bool printed(const QString& payload) const {
+        for (const QString& line : m_out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (QJsonDocument::fromJson(line.toUtf8()).object().value(QStringLiteral("payload")) == payload)
+                return true;
+        }
+        return false;
+    }
+    void terminate() { ::kill(pid_t(m_process.processId()), SIGTERM); }
+
+    QProcess& process() { return m_process; }
+    const QString& errorOutput() const { return m_err; }
+
+private:
+    QProcess m_process;
+    QString m_out, m_err;
+};
+
+QString tokenFile() {
+    return RestoreTokenStore::defaultFilePath();
+}
+
+// A fake portal (--refuse or --silent) on this desktop's bus, gone when the object is.
+class FakePortal {
+public:
+    explicit FakePortal(const QString& mode) {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral(FAKE_PORTAL_EXECUTABLE), {mode});
+    }
+    ~FakePortal() {
+        m_process.terminate();
+        m_process.waitForFinished();
+    }
+    bool waitUntilOnTheBus() {
+        return processEventsUntil(
+            [] {
+                return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                    QStringLiteral("org.freedesktop.portal.Desktop"));
+            },
+            30000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+TEST(WaylandWatch, PrintsACodeShownFullScreenAndResumesWithTheStoredToken) {
+    QFile::remove(tokenFile());
+    const QString payload = QStringLiteral("https://sorvane.example/wayland/watch");
+    QTemporaryDir folder;
+    const QString image = folder.filePath(QStringLiteral("code.png"));
+    ASSERT_TRUE(makeQrImage(payload, {.moduleSize = 8}).save(image));
+    QProcess viewer;
+    viewer.start(QStringLiteral("imv-wayland"),
+                 {QStringLiteral("-f"), QStringLiteral("-s"), QStringLiteral("none"), image});
+    ASSERT_TRUE(viewer.waitForStarted());
+
+    {
+        WatchProcess watch;
+        ASSERT_TRUE(watch.waitForLog(QStringLiteral("[App] info: Oturum Wayland")))
+            << qPrintable(watch.errorOutput());
+        // The 2560x1440 output, reduced to at most 1920 pixels on its longer side.
+        ASSERT_TRUE(watch.waitForLog(QStringLiteral("Ekran yakalama başladı (1920x1080)")))
+            << qPrintable(watch.errorOutput());
+        ASSERT_TRUE(watch.waitFor([&] { return watch.printed(payload); })) << qPrintable(watch.errorOutput());
+        watch.terminate();
+        ASSERT_TRUE(watch.waitForExit());
+        EXPECT_EQ(watch.process().exitCode(), 0);
+        EXPECT_TRUE(watch.errorOutput().contains(QStringLiteral("Ekran yakalama durdu")));
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(tokenFile()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(WaylandDesktop::countInLog(QStringLiteral("xdpw.log"), "restore data available"), 0);
+
+    // The next start resumes the permission from the stored token: the portal hands the back end what it
+    // kept for it instead of asking.
+    WatchProcess again;
+    ASSERT_TRUE(again.waitForLog(QStringLiteral("Ekran yakalama başladı")))
+        << qPrintable(again.errorOutput());
+    EXPECT_EQ(WaylandDesktop::countInLog(QStringLiteral("xdpw.log"), "restore data available"), 1);
+    again.terminate();
+    ASSERT_TRUE(again.waitForExit());
+    EXPECT_EQ(again.process().exitCode(), 0);
+    viewer.kill();
+    viewer.waitForFinished();
+}
+
+// Run in a desktop of its own: it stops the portal's screen-cast back end.
+TEST(WaylandWatch, KeepsRunningIdleWhenTheDesktopEndsTheStream) {
+    WatchProcess watch;
+    ASSERT_TRUE(watch.waitForLog(QStringLiteral("Ekran yakalama başladı")))
+        << qPrintable(watch.errorOutput());
+    const qint64 backEnd = WaylandDesktop::processId(QStringLiteral("xdg-desktop-portal-wlr"));
+    ASSERT_GT(backEnd, 0);
+    ASSERT_EQ(::kill(pid_t(backEnd), SIGTERM), 0);
+    ASSERT_TRUE(watch.waitForLog(QStringLiteral("[ScreenCapture] error: Akış hatayla durdu: ")))
+        << qPrintable(watch.errorOutput());
+
+    // Nobody else is told: the command goes on (idle) until it is stopped.
+    EXPECT_FALSE(watch.waitForExit(3000));
+    watch.terminate();
+    ASSERT_TRUE(watch.waitForExit());
+    EXPECT_EQ(watch.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(watch.process().exitCode(), 0);
+}
+
+// The desktops below have no portal of their own.
+TEST(WaylandWatchFailingPortal, ExitsWithOneAndSaysWhy) {
+    struct Case {
+        const char* portal; // fake portal mode, or none
+        const char* says;
+    };
+    for (const Case& test : {Case{nullptr, "Masaüstü portalı bu hizmeti sunmuyor"},
+                             Case{"--refuse", "istek masaüstü tarafından reddedildi"},
+                             Case{"--silent", "masaüstü portalı 3 saniye içinde yanıt vermedi"}}) {
+        SCOPED_TRACE(test.portal ? test.portal : "no portal");
+        std::optional<FakePortal> portal;
+        if (test.portal) {
+            portal.emplace(QString::fromLatin1(test.portal));
+            ASSERT_TRUE(portal->waitUntilOnTheBus());
+        }
+        WatchProcess watch({QStringLiteral("SORVANE_PORTAL_TIMEOUT_MS=3000")});
+        ASSERT_TRUE(watch.waitForExit()) << qPrintable(watch.errorOutput());
+        EXPECT_EQ(watch.process().exitCode(), 1);
+        EXPECT_TRUE(watch.errorOutput().contains(QStringLiteral("sorvane watch: ")));
+        EXPECT_TRUE(watch.errorOutput().contains(QString::fromUtf8(test.says)))
+            << qPrintable(watch.errorOutput());
+        EXPECT_FALSE(QFile::exists(tokenFile()));
+        portal.reset();
+        processEventsUntil(
+            [] {
+                return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                    QStringLiteral("org.freedesktop.portal.Desktop"));
+            },
+            30000);
+    }
+}
+
+TEST(WaylandWatchFailingPortal, PermissionRequestGivesUpOnASilentPortalAndKeepsTheLoopRunning) {
+    FakePortal portal(QStringLiteral("--silent"));
+    ASSERT_TRUE(portal.waitUntilOnTheBus());
+    QTemporaryDir folder;
+    PortalScreenPermission permission(
+        std::make_shared<RestoreTokenStore>(folder.filePath(QStringLiteral("token"))), 2000);
+
+    bool timerRan = false;
+    std::optional<bool> askedAgain;
+    QTimer::singleShot(200, [&] {
+        timerRan = true;
+        askedAgain = permission.request(); // a second dialog is not opened meanwhile
+    });
+    EXPECT_FALSE(permission.request());
+    EXPECT_TRUE(timerRan);
+    EXPECT_EQ(askedAgain, false);
+    EXPECT_FALSE(permission.isGranted());
+}
+
+} // namespace
