@@ -15,6 +15,7 @@ build_packages=(
 test_packages=(
   xvfb openbox trayer dbus-daemon dbus-bin x11-utils xdotool xclip xterm xcompmgr
   qrencode imagemagick fonts-dejavu-core procps
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 wanted=("${build_packages[@]}")
