@@ -21,12 +21,38 @@ run: build
 test: test-deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
+	$(MAKE) test-tsan
+	$(MAKE) test-fuzz
 
 # The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
 test-asan: test-deps
 	cmake -S . -B $(BUILD_DIR)-asan -DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=address,undefined
 	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
 	cd $(BUILD_DIR)-asan && ctest --output-on-failure -j $(JOBS) -L unit
+
+.PHONY: test-tsan test-fuzz fuzz fuzz-build
+
+# The tests of the threaded parts (label `threads`) built with ThreadSanitizer; only their targets are
+# built. Any report fails (tests/tsan.supp lists the false positives from the uninstrumented Qt).
+test-tsan: test-deps
+	cmake -S . -B $(BUILD_DIR)-tsan -DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=thread
+	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target tests_threads
+	cd $(BUILD_DIR)-tsan && ctest --output-on-failure -j $(JOBS) -L threads
+
+# libFuzzer targets (clang, ASan + UBSan) for everything that reads outside input, see fuzz/.
+fuzz-build: test-deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(BUILD_DIR)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DSORVANE_SANITIZE=address,undefined -DSORVANE_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS) --target fuzzers
+
+# A short run with a fixed seed, part of `make test`.
+test-fuzz: fuzz-build
+	bash tools/run-fuzzers.sh $(BUILD_DIR)-fuzz 5 1
+
+# A long run: FUZZ_SECONDS per target (10 minutes unless given), a new seed every time.
+FUZZ_SECONDS ?= 600
+fuzz: fuzz-build
+	bash tools/run-fuzzers.sh $(BUILD_DIR)-fuzz $(FUZZ_SECONDS) 0
 
 bench: test-deps build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench

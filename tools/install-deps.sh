@@ -18,6 +18,8 @@ test_packages=(
   # headless Wayland desktop (tools/headless-wayland): compositor, PipeWire, portals, an image viewer
   sway swaybg pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-wlr
   xdg-desktop-portal-kde libkf5globalaccel-bin imv
+  # fuzzing (libFuzzer) and readable sanitizer stacks
+  clang-14 libclang-rt-14-dev llvm-14
 )
 # Windows on a Wayland session without XWayland: Qt's native Wayland platform.
 build_packages+=(qt6-wayland)

@@ -58,11 +58,13 @@ SerialQueue::~SerialQueue() {
 }
 
 void SerialQueue::submit(std::function<void()> block) {
+    // Once the lock is released the block may run and destroy this queue: touch only our own reference.
+    const std::shared_ptr<State> state = m_state;
     {
-        std::lock_guard lock(m_state->mutex);
-        m_state->blocks.push_back(std::move(block));
+        std::lock_guard lock(state->mutex);
+        state->blocks.push_back(std::move(block));
     }
-    m_state->wakeUp.notify_one();
+    state->wakeUp.notify_one();
 }
 
 void SerialQueue::drain() {

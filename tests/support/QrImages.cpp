@@ -1,7 +1,8 @@
 #include "support/QrImages.h"
 
+#include "support/ChildProcess.h"
+
 #include <QPainter>
-#include <QProcess>
 #include <stdexcept>
 
 QImage makeQrImage(const QByteArray& payload, const QrOptions& options) {
@@ -14,13 +15,10 @@ QImage makeQrImage(const QByteArray& payload, const QrOptions& options) {
         arguments << QStringLiteral("--foreground=FFFFFF") << QStringLiteral("--background=000000");
     if (options.eightBit)
         arguments << QStringLiteral("-8");
-    QProcess qrencode;
-    qrencode.start(QStringLiteral("qrencode"), arguments);
-    qrencode.write(payload);
-    qrencode.closeWriteChannel();
-    if (!qrencode.waitForFinished(10000) || qrencode.exitCode() != 0)
-        throw std::runtime_error("qrencode failed: " + qrencode.readAllStandardError().toStdString());
-    QImage image = QImage::fromData(qrencode.readAllStandardOutput(), "PNG");
+    const ProcessResult qrencode = runProcess(QStringLiteral("qrencode"), arguments, payload);
+    if (qrencode.exitCode != 0)
+        throw std::runtime_error("qrencode failed: " + qrencode.standardError.toStdString());
+    QImage image = QImage::fromData(qrencode.standardOutput, "PNG");
     if (image.isNull())
         throw std::runtime_error("qrencode gave no image");
     return image.convertToFormat(QImage::Format_RGB32);

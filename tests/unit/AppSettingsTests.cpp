@@ -206,6 +206,29 @@ TEST_F(AppSettingsTest, FailedWriteIsReportedAndLogged) {
     EXPECT_TRUE(log.contains(QStringLiteral("App: Ayar kaydedilemedi:")));
 }
 
+// QSettings remembers the first error it met; a write must be judged on its own outcome, not on an
+// unreadable line read at launch or on a write that failed earlier.
+TEST_F(AppSettingsTest, EveryWriteIsJudgedOnItsOwnOutcome) {
+    writeFile(path, "[General]\nhotKeyEnabled=false\na line without an equals sign\n");
+    {
+        const auto settings = open();
+        EXPECT_FALSE(settings->hotKeyEnabled.get());
+        settings->autoStartWatching.set(true);
+        EXPECT_FALSE(settings->lastWriteError());
+    }
+    EXPECT_TRUE(reopen()->autoStartWatching.get());
+
+    const QString blocker = folder.filePath(QStringLiteral("later"));
+    writeFile(blocker, "a file where the folder should be");
+    AppSettings settings(blocker + QStringLiteral("/Sorvane.conf"), loginItems);
+    settings.hotKeyEnabled.set(false);
+    ASSERT_TRUE(settings.lastWriteError());
+    ASSERT_TRUE(QFile::remove(blocker));
+    settings.hotKeyEnabled.set(false);
+    EXPECT_FALSE(settings.lastWriteError());
+    EXPECT_FALSE(AppSettings(blocker + QStringLiteral("/Sorvane.conf"), loginItems).hotKeyEnabled.get());
+}
+
 TEST_F(AppSettingsTest, LaunchAtLoginFollowsTheServiceAndReportsFailures) {
     const auto settings = open();
     settings->setLaunchAtLogin(true);

@@ -35,11 +35,6 @@ KeyCombo readCombo(const QSettings& store, const QString& key) {
     return KeyCombo::fromJson(value.toByteArray()).value_or(KeyCombo::defaultToggle());
 }
 
-QString describe(QSettings::Status status) {
-    return status == QSettings::AccessError ? QStringLiteral("dosyaya yazılamadı")
-                                            : QStringLiteral("dosya biçimi okunamadı");
-}
-
 } // namespace
 
 AppSettings::AppSettings(const QString& filePath, std::shared_ptr<LoginItemService> loginItems)
@@ -68,15 +63,18 @@ void AppSettings::installWriteThrough() {
 }
 
 void AppSettings::write(const QString& key, const QVariant& value) {
-    m_store.setValue(key, value);
-    m_store.sync();
-    if (m_store.status() == QSettings::NoError) {
+    // QSettings keeps the first error it meets: a format error from reading a damaged file would stay in
+    // m_store and hide the outcome of every later write. Each write goes through a store of its own, which
+    // shares m_store's parsed file, and only an access error means that the value did not reach the disk.
+    QSettings store(m_store.fileName(), QSettings::IniFormat);
+    store.setValue(key, value);
+    store.sync();
+    if (store.status() != QSettings::AccessError) {
         m_lastWriteError.reset();
         return;
     }
     m_lastWriteError =
-        Error{errorCannotWrite,
-              QStringLiteral("%1 → %2: %3").arg(key, m_store.fileName(), describe(m_store.status()))};
+        Error{errorCannotWrite, QStringLiteral("%1 → %2: dosyaya yazılamadı").arg(key, store.fileName())};
     qCCritical(Log::app()).noquote() << "Ayar kaydedilemedi:" << m_lastWriteError->localizedDescription;
 }
 
