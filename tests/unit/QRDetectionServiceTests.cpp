@@ -41,7 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"email", "mailto:ada@example.com", Kind::email},
                       TypeCase{"vCard", "BEGIN:VCARD\nVERSION:3.0\nFN:Ada Lovelace\nEND:VCARD", Kind::vCard},
                       TypeCase{"text", "Merhaba dünya", Kind::text},
-                      TypeCase{"leadingSpaces", "   tel:123", Kind::phone}),
+                      TypeCase{"leadingSpaces", "   tel:123", Kind::phone},
+                      TypeCase{"tabAndCarriageReturn", "a\tb\r\nc", Kind::text},
+                      TypeCase{"deleteCharacter", "del\x7fx", Kind::text}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QRDetectionServiceTest, BoundingBoxIsNormalisedWithOriginAtTheLowerLeft) {

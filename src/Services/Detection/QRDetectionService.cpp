@@ -5,6 +5,7 @@
 #include "Utilities/Log.h"
 #include "Utilities/WallClock.h"
 
+#include <QStringDecoder>
 #include <ZXing/ReadBarcode.h>
 #include <algorithm>
 #include <exception>
@@ -112,8 +113,21 @@ NormalizedRect normalizedBox(const ZXing::Position& position, const Frame& frame
             (box.maxY - box.minY) / height};
 }
 
+// zxing calls content binary as soon as it holds a control character, tabs and carriage returns included;
+// bytes that read as UTF-8 and hold no NUL are still text.
+bool readsAsText(const ZXing::ByteArray& bytes) {
+    const QByteArrayView view(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    if (view.contains('\0'))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(view);
+    return !utf8.hasError();
+}
+
 bool hasTextPayload(const ZXing::Result& result) {
-    return result.isValid() && result.contentType() != ZXing::ContentType::Binary && !result.text().empty();
+    if (!result.isValid() || result.text().empty())
+        return false;
+    return result.contentType() != ZXing::ContentType::Binary || readsAsText(result.bytes());
 }
 
 } // namespace
