@@ -66,7 +66,7 @@ icon_docked() {
     done
     return 1
 }
-popup_window() { xdotool search --onlyvisible --name '^QR Bulundu$' 2>/dev/null | head -1; }
+popup_window() { xdotool search --onlyvisible --name '^QR Bulundu$' 2>/dev/null | head -1 || true; }
 # Clicks the popup's "Dismiss" button, at the right end of its bottom row.
 dismiss_popup() {
     local window=$1 x y width height
