@@ -65,3 +65,8 @@ format:
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# The running application's memory, CPU time, launch time and popup latency (README: Resource budget).
+.PHONY: bench-budget
+bench-budget: test-deps build
+	bash bench/budget.sh $(BUILD_DIR)

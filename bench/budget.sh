@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# The running application's budget on a headless 2560×1440 X11 desktop (tools/headless-desktop.sh):
+#   - time from launch to the tray icon docked in the tray;
+#   - resident memory after start, while watching a changing screen, and before/after many popups;
+#   - CPU time of watching a still screen and a changing screen, extrapolated to one hour;
+#   - time from a code appearing on screen to its popup (median and p95).
+#
+#   bench/budget.sh [BUILD_DIR] [--minutes N] [--popups N] [--trials N] [--still-seconds N]
+# Defaults: build, 10 minutes of a changing screen, 500 popups, 50 latency trials, 60 s of a still screen.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=build
+minutes=10
+popups=500
+trials=50
+still_seconds=60
+while [[ $# -gt 0 ]]; do
+    case $1 in
+    --minutes) minutes=$2; shift 2 ;;
+    --popups) popups=$2; shift 2 ;;
+    --trials) trials=$2; shift 2 ;;
+    --still-seconds) still_seconds=$2; shift 2 ;;
+    -*) echo "budget: unknown option $1" >&2; exit 2 ;;
+    *) build=$1; shift ;;
+    esac
+done
+sorvane=$(cd "$build" && pwd)/src/sorvane
+[[ -x $sorvane ]] || { echo "budget: $sorvane is missing; build first" >&2; exit 1; }
+
+desktop=$(mktemp -d /tmp/sorvane-budget.XXXXXX)
+app=
+cleanup() {
+    [[ -n $viewer ]] && kill "$viewer" 2>/dev/null || true
+    [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null || true
+    "$here/tools/headless-desktop.sh" stop "$desktop"
+    rm -rf "$desktop"
+}
+trap cleanup EXIT
+"$here/tools/headless-desktop.sh" start "$desktop" --size 2560x1440x24
+# shellcheck disable=SC1091
+. "$desktop/env"
+work=$desktop/work
+mkdir -p "$work"
+
+now_ms() { date +%s%3N; }
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app/status"; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app/stat"; }
+ticks_per_second=$(getconf CLK_TCK)
+mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
+# CPU seconds per hour from TICKS of CPU time over SECONDS of wall time, and the share of one core.
+per_hour() {
+    awk -v t="$1" -v s="$2" -v hz="$ticks_per_second" \
+        'BEGIN { printf "%.1f s of CPU per hour (%.2f %% of one core)", t / hz * 3600 / s, t / hz / s * 100 }'
+}
+# The value at quantile Q of the numbers on stdin.
+quantile() { sort -n | awk -v q="$1" '{ v[NR] = $1 } END { i = int(q * NR + 0.999); if (i < 1) i = 1; print v[i] }'; }
+
+# The tray icon is ours once trayer's "panel" window holds a window of this process.
+icon_docked() {
+    local panel window
+    panel=$(xdotool search --name '^panel$' 2>/dev/null | head -1) || return 1
+    [[ -n $panel ]] || return 1
+    for window in $(xwininfo -tree -id "$panel" | awk '/^ +0x/ { print $1 }'); do
+        xprop -id "$window" _NET_WM_PID 2>/dev/null | grep -qw "$app" && return 0
+    done
+    return 1
+}
+popup_window() { xdotool search --onlyvisible --name '^QR Bulundu$' 2>/dev/null | head -1 || true; }
+# Clicks the popup's "Dismiss" button, at the right end of its bottom row.
+dismiss_popup() {
+    local window=$1 x y width height
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    x=$(( X + WIDTH - 16 - 24 )); y=$(( Y + HEIGHT - 16 - 10 ))
+    xdotool mousemove "$x" "$y" click 1
+    for _ in $(seq 1 200); do [[ -z $(popup_window) ]] && return 0; sleep 0.02; done
+    echo "budget: the popup did not go away" >&2; return 1
+}
+# Shows a picture in a borderless-enough window at the top-left (ImageMagick's display), replacing the one
+# before once it is on screen.
+viewer=
+shown=0
+show_on_root() {
+    local previous=$viewer
+    shown=$(( shown + 1 ))
+    display -title "shown$shown" -geometry +0+0 "$1" &
+    viewer=$!
+    for _ in $(seq 1 500); do
+        [[ -n $(xdotool search --onlyvisible --name "^shown$shown\$" 2>/dev/null) ]] && break
+        sleep 0.01
+    done
+    [[ -n $previous ]] && kill "$previous" 2>/dev/null || true
+}
+
+# Screens: a plain one, a few different full-size pictures for a changing screen, codes for popups.
+convert -size 2560x1440 xc:'#d8d8d8' "$work/still.png"
+for i in 0 1 2 3; do
+    convert -size 2560x1440 "gradient:hsb($((i * 90)),60%,80%)-hsb($((i * 90 + 45)),60%,40%)" \
+        -pointsize 64 -fill black -annotate +200+400 "Ekran $i: değişen içerik" "$work/change$i.png"
+done
+code_screen() { # N → a screen with a code of payload "bütçe-N" on it
+    qrencode -s 6 -o "$work/code.png" "bütçe $1 $(date +%N)"
+    convert "$work/still.png" "$work/code.png" -geometry +300+300 -composite "$work/screen.png"
+    echo "$work/screen.png"
+}
+show_on_root "$work/still.png"
+
+echo "== launch"
+start=$(now_ms)
+"$sorvane" 2> "$work/app.log" &
+app=$!
+for _ in $(seq 1 1000); do icon_docked && break; sleep 0.01; done
+icon_docked || { echo "budget: the tray icon did not dock" >&2; exit 1; }
+echo "launch to tray icon: $(( $(now_ms) - start )) ms"
+sleep 3
+echo "resident after start: $(mb "$(rss_kb)")"
+
+"$sorvane" start
+for _ in $(seq 1 200); do grep -q 'Ekran yakalama başladı' "$work/app.log" && break; sleep 0.05; done
+sleep 2
+echo "== still screen, ${still_seconds} s"
+ticks=$(cpu_ticks); t0=$(now_ms)
+sleep "$still_seconds"
+echo "watching a still screen: $(per_hour $(( $(cpu_ticks) - ticks )) "$(( ($(now_ms) - t0) / 1000 ))")"
+
+echo "== changing screen, ${minutes} min (a new picture every 0.5 s)"
+ticks=$(cpu_ticks); t0=$(now_ms); end=$(( t0 + minutes * 60000 ))
+rss_first=$(rss_kb); rss_most=$rss_first
+i=0
+while (( $(now_ms) < end )); do
+    show_on_root "$work/change$(( i % 4 )).png"; i=$(( i + 1 ))
+    sleep 0.5
+    rss=$(rss_kb); (( rss > rss_most )) && rss_most=$rss
+done
+seconds=$(( ($(now_ms) - t0) / 1000 ))
+echo "watching a changing screen: $(per_hour $(( $(cpu_ticks) - ticks )) "$seconds")"
+echo "resident while watching: first $(mb "$rss_first"), most $(mb "$rss_most"), last $(mb "$(rss_kb)")"
+
+echo "== code to popup, $trials trials"
+show_on_root "$work/still.png"
+: > "$work/latency"
+for n in $(seq 1 "$trials"); do
+    screen=$(code_screen "$n")
+    show_on_root "$screen"; t0=$(now_ms)
+    window=
+    for _ in $(seq 1 1000); do window=$(popup_window); [[ -n $window ]] && break; sleep 0.005; done
+    [[ -n $window ]] || { echo "budget: no popup in trial $n" >&2; exit 1; }
+    echo $(( $(now_ms) - t0 )) >> "$work/latency"
+    dismiss_popup "$window"
+    show_on_root "$work/still.png"
+done
+echo "code to popup: median $(quantile 0.5 < "$work/latency") ms, p95 $(quantile 0.95 < "$work/latency") ms," \
+    "most $(quantile 1 < "$work/latency") ms"
+
+echo "== $popups popups"
+rss_before=$(rss_kb)
+for n in $(seq 1 "$popups"); do
+    show_on_root "$(code_screen "p$n")"
+    window=
+    for _ in $(seq 1 1000); do window=$(popup_window); [[ -n $window ]] && break; sleep 0.01; done
+    [[ -n $window ]] || { echo "budget: no popup for code $n" >&2; exit 1; }
+    dismiss_popup "$window"
+    (( n == popups / 2 )) && rss_half=$(rss_kb)
+done
+sleep 2
+echo "resident around popups: before $(mb "$rss_before"), after half $(mb "${rss_half:-0}"), after all $(mb "$(rss_kb)")"
+echo "popups shown: $(grep -c 'Popup gösterildi' "$work/app.log")"
+grep -q 'Akış hatayla durdu' "$work/app.log" && echo "budget: the stream failed, see the log" >&2
+exit 0
