@@ -21,12 +21,18 @@ run: build
 test: test-deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
+	$(MAKE) lint
 
 # The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
 test-asan: test-deps
 	cmake -S . -B $(BUILD_DIR)-asan -DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=address,undefined
 	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
 	cd $(BUILD_DIR)-asan && ctest --output-on-failure -j $(JOBS) -L unit
+
+# Static analysis of src/ (clang-tidy with .clang-tidy, cppcheck); any finding fails.
+.PHONY: lint
+lint: test-deps build
+	bash tools/lint.sh $(BUILD_DIR) $(JOBS)
 
 bench: test-deps build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench

@@ -18,7 +18,7 @@ status=0
 
 echo "clang-tidy: src/"
 # Our sources only; moc output lives under the build tree and is not checked.
-if ! run-clang-tidy-14 -quiet -j "$jobs" -p "$lint_dir" "^$root/src/" >"$lint_dir/clang-tidy.log" 2>&1; then
+if ! run-clang-tidy -quiet -j "$jobs" -p "$lint_dir" "^$root/src/" >"$lint_dir/clang-tidy.log" 2>&1; then
   status=1
 fi
 # run-clang-tidy prints each file's command line; show the findings only.
