@@ -14,8 +14,8 @@
 // `handle_token`, and the answer arrives later as the Response signal of the Request object whose path
 // follows from our unique bus name and that token. The signal is subscribed before the call is sent, so
 // an early answer is not lost. Works in the event loop of the thread that sends it.
-// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor): private on purpose; a request deletes itself
-// (deleteLater) once it has finished, and nobody else may.
+// The destructor is private on purpose: a request deletes itself (deleteLater) once it has finished.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class PortalRequest : public QObject {
     Q_OBJECT
 public:
