@@ -23,6 +23,7 @@ test: test-deps build
 	$(MAKE) test-asan
 	$(MAKE) test-tsan
 	$(MAKE) test-fuzz
+	$(MAKE) lint
 
 # The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
 test-asan: test-deps
@@ -53,6 +54,11 @@ test-fuzz: fuzz-build
 FUZZ_SECONDS ?= 600
 fuzz: fuzz-build
 	bash tools/run-fuzzers.sh $(BUILD_DIR)-fuzz $(FUZZ_SECONDS) 0
+
+# Static analysis of src/ (clang-tidy with .clang-tidy, cppcheck); any finding fails.
+.PHONY: lint
+lint: test-deps build
+	bash tools/lint.sh $(BUILD_DIR) $(JOBS)
 
 bench: test-deps build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench

@@ -23,6 +23,8 @@ test_packages=(
 )
 # Windows on a Wayland session without XWayland: Qt's native Wayland platform.
 build_packages+=(qt6-wayland)
+# Static analysis (make lint).
+test_packages+=(clang-tidy cppcheck)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-}" == "--test" ]]; then

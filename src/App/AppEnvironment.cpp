@@ -40,8 +40,8 @@ std::shared_ptr<AppEnvironment> AppEnvironment::create(PlatformServices services
     return environment;
 }
 
-AppEnvironment::AppEnvironment(PlatformServices services) {
-    m_permission = std::move(services.permission);
+AppEnvironment::AppEnvironment(PlatformServices services)
+    : m_permission(std::move(services.permission)) {
     auto capture = std::make_shared<ScreenCaptureManager>(
         CaptureConfiguration{1, CaptureConfiguration::pixelFormatBGRA, 3, 1920},
         std::move(services.displayStreams));

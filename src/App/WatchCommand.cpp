@@ -48,7 +48,7 @@ public:
     }
 
     std::optional<Error> start() override {
-        const std::optional<Error> error = m_capture->start();
+        std::optional<Error> error = m_capture->start();
         std::lock_guard lock(m_lock);
         m_lastError = error;
         return error;

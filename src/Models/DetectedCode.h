@@ -21,7 +21,7 @@ struct DetectedCode {
     NormalizedRect boundingBox;
     double detectedAt = 0; // seconds since the Unix epoch; the same for every code of one frame
 
-    DetectedCode(QString payload, CodeType type, NormalizedRect boundingBox, double detectedAt)
+    DetectedCode(QString payload, CodeType type, const NormalizedRect& boundingBox, double detectedAt)
         : payload(std::move(payload))
         , type(std::move(type))
         , boundingBox(boundingBox)

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
+#include <system_error>
 
 namespace {
 
@@ -183,10 +184,11 @@ std::optional<Error> PipeWireDisplayStream::connect(const PortalScreenCast::Stre
     pw_thread_loop_lock(m_loop);
     m_core = pw_context_connect_fd(m_context, fd, nullptr, 0); // takes the descriptor, also on failure
     if (!m_core) {
+        const int failure = errno; // before unlocking, which may change it
         pw_thread_loop_unlock(m_loop);
-        return Error{
-            errno,
-            QStringLiteral("PipeWire'a bağlanılamadı: %1").arg(QString::fromLocal8Bit(strerror(errno)))};
+        return Error{failure,
+                     QStringLiteral("PipeWire'a bağlanılamadı: %1")
+                         .arg(QString::fromLocal8Bit(std::generic_category().message(failure).c_str()))};
     }
     pw_core_add_listener(m_core, &m_listener->coreHook, &m_listener->coreEvents, m_listener.get());
     // The portal's node disappears when the desktop stops sharing; the stream itself only pauses then.
@@ -212,9 +214,9 @@ std::optional<Error> PipeWireDisplayStream::connect(const PortalScreenCast::Stre
         pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
     pw_thread_loop_unlock(m_loop);
     if (result < 0)
-        return Error{
-            -result,
-            QStringLiteral("PipeWire akışı bağlanamadı: %1").arg(QString::fromLocal8Bit(strerror(-result)))};
+        return Error{-result,
+                     QStringLiteral("PipeWire akışı bağlanamadı: %1")
+                         .arg(QString::fromLocal8Bit(std::generic_category().message(-result).c_str()))};
     const std::lock_guard lock(m_stateMutex);
     if (m_portalClosed)
         return Error{EPIPE, QStringLiteral("Masaüstü ekran paylaşımını kapattı")};
@@ -385,7 +387,7 @@ void PipeWireDisplayStream::handlePortalClosed() {
 }
 
 void PipeWireDisplayStream::end(const QString& reason) {
-    State previous = m_state;
+    State previous;
     {
         const std::lock_guard lock(m_stateMutex);
         previous = m_state;

@@ -25,7 +25,7 @@ struct spa_source;
 // images are delivered. Frames come only when the screen changes. Some compositors ignore the frame-rate
 // limit: images closer together than `minimumInterval` are held back, and the latest held one is delivered
 // when the interval is over, so the last change on screen is never lost.
-class PipeWireDisplayStream : public DisplayStream {
+class PipeWireDisplayStream final : public DisplayStream {
 public:
     explicit PipeWireDisplayStream(std::shared_ptr<RestoreTokenStore> tokens,
                                    int portalTimeoutMs = PortalScreenCast::defaultTimeoutMs);

@@ -49,11 +49,11 @@ void PortalRequest::send(const QDBusConnection& bus, QDBusMessage call, QVariant
             });
 }
 
-PortalRequest::Outcome PortalRequest::sendAndWait(const QDBusConnection& bus, QDBusMessage call,
+PortalRequest::Outcome PortalRequest::sendAndWait(const QDBusConnection& bus, const QDBusMessage& call,
                                                   QVariantMap options, int timeoutMs) {
     std::optional<Outcome> outcome;
     QEventLoop loop;
-    send(bus, std::move(call), std::move(options), timeoutMs, [&](const Outcome& result) {
+    send(bus, call, std::move(options), timeoutMs, [&](const Outcome& result) {
         outcome = result;
         loop.quit();
     });

@@ -14,6 +14,8 @@
 // `handle_token`, and the answer arrives later as the Response signal of the Request object whose path
 // follows from our unique bus name and that token. The signal is subscribed before the call is sent, so
 // an early answer is not lost. Works in the event loop of the thread that sends it.
+// The destructor is private on purpose: a request deletes itself (deleteLater) once it has finished.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class PortalRequest : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +32,7 @@ public:
     static void send(const QDBusConnection& bus, QDBusMessage call, QVariantMap options, int timeoutMs,
                      Completion completion);
     // The same, waiting in a local event loop until the outcome is known.
-    static Outcome sendAndWait(const QDBusConnection& bus, QDBusMessage call, QVariantMap options,
+    static Outcome sendAndWait(const QDBusConnection& bus, const QDBusMessage& call, QVariantMap options,
                                int timeoutMs);
 
     // A portal method call on the portal's main object.

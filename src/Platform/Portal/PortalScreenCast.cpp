@@ -63,7 +63,7 @@ public:
 
     Outcome open(const QString& restoreToken, const QString& parentWindow) {
         close();
-        const Outcome outcome = handshake(restoreToken, parentWindow);
+        Outcome outcome = handshake(restoreToken, parentWindow);
         if (std::holds_alternative<Error>(outcome))
             close();
         return outcome;
@@ -132,7 +132,7 @@ private:
         return *stream;
     }
 
-    PortalRequest::Outcome request(const QString& method, QVariantList arguments,
+    PortalRequest::Outcome request(const QString& method, const QVariantList& arguments,
                                    const QVariantMap& options) {
         return PortalRequest::sendAndWait(
             m_bus, PortalRequest::methodCall(screenCastInterface, method, arguments), options, m_timeoutMs);

@@ -54,7 +54,7 @@ QSize X11DisplayStream::displaySize() const {
     return m_size;
 }
 
-void X11DisplayStream::run(const Callbacks& callbacks, double minimumInterval, Frame firstImage) {
+void X11DisplayStream::run(const Callbacks& callbacks, double minimumInterval, const Frame& firstImage) {
     pthread_setname_np(pthread_self(), "capture.x11");
     auto next = std::chrono::steady_clock::now();
     std::optional<Frame> image = firstImage;

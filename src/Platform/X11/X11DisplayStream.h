@@ -14,7 +14,7 @@ class X11ScreenGrabber;
 // happens in start(), so a screen that cannot be read fails the start) and hands each picture over; while
 // the server reports that nothing was drawn, it reads nothing.
 // The connection breaking ends the stream with the reason.
-class X11DisplayStream : public DisplayStream {
+class X11DisplayStream final : public DisplayStream {
 public:
     explicit X11DisplayStream(QString display = {}); // DISPLAY when empty
     ~X11DisplayStream() override;
@@ -25,7 +25,7 @@ public:
     QSize displaySize() const override;
 
 private:
-    void run(const Callbacks& callbacks, double minimumInterval, Frame firstImage);
+    void run(const Callbacks& callbacks, double minimumInterval, const Frame& firstImage);
     bool waitUntilNextGrab(std::chrono::steady_clock::time_point& next, double minimumInterval);
 
     const QString m_display;

@@ -96,6 +96,7 @@ int X11HotKeyGrabber::registerHotKey(const KeyCombo& combo, HotKeyIdentity ident
             variants.push_back(grab);
     }
     std::vector<xcb_void_cookie_t> cookies;
+    cookies.reserve(variants.size());
     for (const Grab& grab : variants) {
         cookies.push_back(xcb_grab_key_checked(m_connection, 0, m_root, grab.modifiers, grab.keycode,
                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
@@ -128,6 +129,7 @@ void X11HotKeyGrabber::ungrab(const std::vector<Grab>& grabs) {
     if (grabs.empty())
         return;
     std::vector<xcb_void_cookie_t> cookies;
+    cookies.reserve(grabs.size());
     for (const Grab& grab : grabs)
         cookies.push_back(xcb_ungrab_key_checked(m_connection, grab.keycode, m_root, grab.modifiers));
     for (const xcb_void_cookie_t cookie : cookies)

@@ -9,7 +9,7 @@
 // The system-wide hot key on X11: a passive key grab on the root window of the application's own xcb
 // connection, for the combination with and without Caps Lock and Num Lock. Presses are picked out of the
 // application's native event stream. ⌘ is the Super key (Mod4), ⌥ is Alt (Mod1).
-class X11HotKeyGrabber : public HotKeyBackEnd, private QAbstractNativeEventFilter {
+class X11HotKeyGrabber final : public HotKeyBackEnd, private QAbstractNativeEventFilter {
 public:
     // `connection` must be the one the application's event loop reads (Qt's xcb connection).
     X11HotKeyGrabber(xcb_connection_t* connection, xcb_window_t root);

@@ -234,6 +234,7 @@ std::vector<CandidateRegion> FinderPatternScanner::candidateRegions(const Lumina
     std::vector<CandidateRegion> regions;
     for (const std::vector<size_t>& group : groups(patterns)) {
         std::vector<FinderPattern> members;
+        members.reserve(group.size());
         for (size_t index : group)
             members.push_back(patterns[index]);
         regions.push_back(regionAround(image, std::move(members)));

@@ -40,7 +40,7 @@ QString PreferencesView::defaultButtonTitle() {
 }
 
 PreferencesView::PreferencesView(std::shared_ptr<AppSettings> settings,
-                                 std::shared_ptr<KeyCharacters> keyCharacters, QWidget* parent)
+                                 const std::shared_ptr<KeyCharacters>& keyCharacters, QWidget* parent)
     : QWidget(parent)
     , m_settings(std::move(settings)) {
     setFixedSize(width, height);

@@ -16,8 +16,8 @@ class QPushButton;
 class PreferencesView : public QWidget {
     Q_OBJECT
 public:
-    PreferencesView(std::shared_ptr<AppSettings> settings, std::shared_ptr<KeyCharacters> keyCharacters,
-                    QWidget* parent = nullptr);
+    PreferencesView(std::shared_ptr<AppSettings> settings,
+                    const std::shared_ptr<KeyCharacters>& keyCharacters, QWidget* parent = nullptr);
 
     static constexpr int width = 500;
     static constexpr int height = 380;

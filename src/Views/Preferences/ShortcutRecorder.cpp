@@ -89,7 +89,7 @@ void ShortcutRecorder::showButtonState() {
     PreferencesStyle::setTextColor(*m_button, palette().color(role));
 }
 
-void ShortcutRecorder::setHint(std::optional<QString> hint) {
+void ShortcutRecorder::setHint(const std::optional<QString>& hint) {
     m_hintLabel->setText(hint.value_or(QString()));
     m_hintLabel->setVisible(hint.has_value());
 }

@@ -35,7 +35,7 @@ private:
     void startRecording();
     void stopRecording();
     void handleKeyPress(const QKeyEvent& event);
-    void setHint(std::optional<QString> hint);
+    void setHint(const std::optional<QString>& hint);
     void showButtonState();
 
     Observable<KeyCombo>& m_combo;

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Static analysis of src/: clang-tidy (checks in .clang-tidy) and cppcheck (options below; a rare false
+# positive is silenced in place with "// cppcheck-suppress ID" and the reason).
+# Usage: tools/lint.sh BUILD_DIR [JOBS]. BUILD_DIR must be configured and built (moc output, and
+# compile_commands.json). Exits non-zero on any finding.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:?usage: tools/lint.sh BUILD_DIR [JOBS]}" && pwd)
+jobs=${2:-$(nproc)}
+lint_dir="$build/lint"
+mkdir -p "$lint_dir"
+
+# The build uses GCC; clang rejects GCC-only options, so the compile database given to the tools drops
+# them.
+sed -e 's/ -fvect-cost-model=dynamic//g' "$build/compile_commands.json" >"$lint_dir/compile_commands.json"
+
+status=0
+
+echo "clang-tidy: src/"
+# Our sources only; moc output lives under the build tree and is not checked.
+if ! run-clang-tidy -quiet -j "$jobs" -p "$lint_dir" "^$root/src/" >"$lint_dir/clang-tidy.log" 2>&1; then
+  status=1
+fi
+# run-clang-tidy prints each file's command line; show the findings only.
+sed -e "s/\x1b\[[0-9;]*m//g" "$lint_dir/clang-tidy.log" | grep -E ": (warning|error): " | sort -u || true
+[[ $status -ne 0 ]] && echo "clang-tidy: findings above (full log: $lint_dir/clang-tidy.log)"
+
+echo "cppcheck: src/"
+# Our sources without the system headers: --library=qt tells cppcheck what Qt's macros and types mean,
+# which is faster and more robust than parsing Qt itself. The definitions are those of the build.
+if ! cppcheck --quiet --error-exitcode=1 --inline-suppr \
+  --enable=warning,performance,portability --std=c++20 --library=qt \
+  -I "$root/src" -DSORVANE_APP_ID='"io.sorvane.Sorvane"' -DSORVANE_VERSION='"0.1.0"' -DSORVANE_HAVE_JOURNAL \
+  --template='{file}:{line}: {severity}: {message} [{id}]' -j "$jobs" "$root/src"; then
+  status=1
+fi
+
+exit $status
