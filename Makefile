@@ -15,7 +15,10 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Builds only the application, not the tests.
+run: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target sorvane
 	$(BUILD_DIR)/src/sorvane
 
 test: test-deps build
