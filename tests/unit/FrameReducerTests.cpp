@@ -23,6 +23,20 @@ TEST(FrameReducerTest, AFrameAlreadySmallEnoughIsReturnedAsItIs) {
     EXPECT_EQ(frame.pixels, image.constBits());
 }
 
+TEST(FrameReducerTest, ReducingIntoABufferCopiesWhatNeedsNoReduction) {
+    const QImage image = filled({64, 32}, QColor(1, 2, 3));
+    FrameReducer reducer;
+    std::vector<std::uint8_t> buffer;
+    Frame frame = reducer.reduceInto(frameOf(image), 64, 32, buffer);
+    EXPECT_EQ(frame.pixels, buffer.data());
+    EXPECT_EQ(buffer.size(), 64u * 32u * 4u);
+    EXPECT_EQ(pixelAt(frame, 63, 31), qRgb(1, 2, 3));
+    frame = reducer.reduceInto(frameOf(image), 32, 16, buffer);
+    EXPECT_EQ(frame.pixels, buffer.data());
+    EXPECT_EQ(buffer.size(), 32u * 16u * 4u);
+    EXPECT_EQ(pixelAt(frame, 31, 15), qRgb(1, 2, 3));
+}
+
 TEST(FrameReducerTest, AveragesTheAreaEachPixelCovers) {
     // Two-pixel stripes of black and white halve into grey; a uniform colour stays exactly itself.
     QImage stripes(8, 4, QImage::Format_RGB32);

@@ -2,20 +2,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 Frame FrameReducer::reduce(const Frame& source, int width, int height) {
     if (source.isEmpty() || width <= 0 || height <= 0)
         return {};
+    if (width >= source.width && height >= source.height)
+        return source;
+    return reduceInto(source, width, height, m_output);
+}
+
+Frame FrameReducer::reduceInto(const Frame& source, int width, int height,
+                               std::vector<std::uint8_t>& target) {
+    if (source.isEmpty() || width <= 0 || height <= 0)
+        return {};
     width = std::min(width, source.width);
     height = std::min(height, source.height);
-    if (width == source.width && height == source.height)
-        return source;
-    prepare(source, width, height);
-    for (int y = 0; y < height; ++y) {
-        accumulateRows(source, y);
-        writeRow(m_output.data() + std::ptrdiff_t(y) * width * 4);
+    const std::ptrdiff_t rowLength = std::ptrdiff_t(width) * 4;
+    target.resize(size_t(rowLength) * size_t(height));
+    if (width == source.width && height == source.height) {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(target.data() + y * rowLength, source.row(y), size_t(rowLength));
+    } else {
+        prepare(source, width, height);
+        for (int y = 0; y < height; ++y) {
+            accumulateRows(source, y);
+            writeRow(target.data() + y * rowLength);
+        }
     }
-    return {m_output.data(), width, height, std::ptrdiff_t(width) * 4};
+    return {target.data(), width, height, rowLength};
 }
 
 FrameReducer::Taps FrameReducer::makeTaps(int sourceLength, int targetLength) {
@@ -57,7 +72,6 @@ void FrameReducer::prepare(const Frame& source, int width, int height) {
     m_width = width;
     m_height = height;
     m_columnSums.resize(size_t(source.width) * 4);
-    m_output.resize(size_t(width) * size_t(height) * 4);
 }
 
 void FrameReducer::accumulateRows(const Frame& source, int y) {

@@ -13,6 +13,9 @@ public:
     // `source` reduced to width × height (each no larger than the source's). The result views the
     // reducer's own buffer, valid until the next call; a frame already of that size is returned as it is.
     Frame reduce(const Frame& source, int width, int height);
+    // The same, written into `target` (resized to fit; a frame already of that size is copied). The result
+    // views `target`.
+    Frame reduceInto(const Frame& source, int width, int height, std::vector<std::uint8_t>& target);
 
 private:
     // The source pixels one output pixel covers along one axis and how much of each, in fixed point

@@ -5,7 +5,6 @@
 #include "Utilities/Log.h"
 
 #include <algorithm>
-#include <cstring>
 
 struct ScreenCaptureManager::Session {
     enum class Phase { starting, running, ended };
@@ -149,18 +148,14 @@ void ScreenCaptureManager::handleImage(Session& session, const Frame& image) {
     if (image.isEmpty() || !reserveSlot(buffer))
         return;
     const CaptureConfiguration::Size size = m_configuration.scaledSize(image.width, image.height);
-    const Frame reduced = session.reducer.reduce(image, int(size.width), int(size.height));
-    const std::uint64_t hash = frameHash(reduced);
-    if (session.lastAcceptedHash == hash) {
+    // Reduced straight into the buffer that waits for delivery: no second copy of the frame is kept.
+    const Frame reduced = session.reducer.reduceInto(image, int(size.width), int(size.height), buffer.pixels);
+    const std::uint64_t hash = reduced.isEmpty() ? 0 : frameHash(reduced);
+    if (reduced.isEmpty() || session.lastAcceptedHash == hash) {
         releaseSlot(std::move(buffer)); // idle: the screen has not changed since the last frame
         return;
     }
     session.lastAcceptedHash = hash;
-
-    const std::size_t rowLength = std::size_t(reduced.width) * 4;
-    buffer.pixels.resize(rowLength * std::size_t(reduced.height));
-    for (int y = 0; y < reduced.height; ++y)
-        std::memcpy(buffer.pixels.data() + rowLength * std::size_t(y), reduced.row(y), rowLength);
     buffer.width = reduced.width;
     buffer.height = reduced.height;
     m_samples.submit([this, generation = session.generation, buffer = std::move(buffer)]() mutable {
