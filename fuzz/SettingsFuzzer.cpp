@@ -2,6 +2,7 @@
 // every property is read. Reading must not crash, must not report a failed write, and must leave the file
 // exactly as it was; a later assignment of one setting must keep the others.
 #include "Services/Settings/AppSettings.h"
+#include "support/NoLoginItems.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,13 +12,6 @@
 #include <cstdlib>
 
 namespace {
-
-class NoLoginItems : public LoginItemService {
-public:
-    std::optional<Error> registerItem() override { return std::nullopt; }
-    std::optional<Error> unregisterItem() override { return std::nullopt; }
-    Status status() const override { return Status::notRegistered; }
-};
 
 QByteArray readFile(const QString& path) {
     QFile file(path);

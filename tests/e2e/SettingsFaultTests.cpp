@@ -2,6 +2,7 @@
 // (tests/helpers/SettingsProbe.cpp) that is started, given unusable locations, and killed mid-write.
 #include "Services/Settings/AppSettings.h"
 #include "support/ChildProcess.h"
+#include "support/NoLoginItems.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -34,13 +35,6 @@ const Values saved = {{QStringLiteral("hotKeyEnabled"), QStringLiteral("false")}
 const QByteArray savedFile = "[General]\nautoStartWatching=true\nhotKeyEnabled=false\n"
                              "toggleHotKey=\"@ByteArray({\\\"keyCode\\\":96,\\\"carbonModifiers\\\":0,"
                              "\\\"keyLabel\\\":\\\"F5\\\"})\"\n";
-
-class NoLoginItems : public LoginItemService {
-public:
-    std::optional<Error> registerItem() override { return std::nullopt; }
-    std::optional<Error> unregisterItem() override { return std::nullopt; }
-    Status status() const override { return Status::notRegistered; }
-};
 
 QByteArray readFile(const QString& path) {
     QFile file(path);

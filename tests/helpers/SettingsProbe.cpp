@@ -6,6 +6,7 @@
 // FILE "-" is the standard location under $XDG_CONFIG_HOME. Logs go to standard error as in the app.
 #include "Services/Settings/AppSettings.h"
 #include "Utilities/Log.h"
+#include "support/NoLoginItems.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -13,13 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-class NoLoginItems : public LoginItemService {
-public:
-    std::optional<Error> registerItem() override { return std::nullopt; }
-    std::optional<Error> unregisterItem() override { return std::nullopt; }
-    Status status() const override { return Status::notRegistered; }
-};
 
 // The two combinations `flip` alternates between.
 const KeyCombo flipCombos[2] = {KeyCombo{40, KeyCombo::optionKey, QStringLiteral("K")},
