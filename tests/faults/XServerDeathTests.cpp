@@ -6,9 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -90,6 +91,23 @@ QStringList systemSegments() {
     return ids;
 }
 
+// Which of `segments` still exist. The killed X server's own attachments go away with its process, which the
+// kernel may finish tearing down a moment after our process has ended: give it a few seconds.
+QStringList segmentsLeft(const QStringList& segments) {
+    QStringList left;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QStringList remaining = systemSegments();
+        left.clear();
+        for (const QString& id : segments)
+            if (remaining.contains(id))
+                left << id;
+        if (left.isEmpty())
+            break;
+        QThread::msleep(100);
+    }
+    return left;
+}
+
 const QString streamFailed = QStringLiteral("Akış hatayla durdu: ");
 
 struct Ending {
@@ -152,9 +170,7 @@ TEST(XServerDeath, WatchCommandReportsTheStreamErrorAndLeavesNoSharedMemory) {
     EXPECT_EQ(ending.status, QProcess::NormalExit) << qPrintable(ending.log);
     EXPECT_TRUE(ending.log.contains(streamFailed)) << qPrintable(ending.log);
     EXPECT_EQ(ending.exitCode, 0) << qPrintable(ending.log);
-    const QStringList remaining = systemSegments();
-    for (const QString& id : segments)
-        EXPECT_FALSE(remaining.contains(id)) << "segment " << qPrintable(id) << " outlived the X server";
+    EXPECT_EQ(segmentsLeft(segments), QStringList()) << "shared-memory segments outlived the X server";
 }
 
 TEST(XServerDeath, TheApplicationEndsWithItsDisplayAndLeavesNoSharedMemory) {
@@ -173,9 +189,7 @@ TEST(XServerDeath, TheApplicationEndsWithItsDisplayAndLeavesNoSharedMemory) {
     EXPECT_TRUE(ending.ended) << qPrintable(ending.log);
     // Qt ends the process when its display connection breaks; it must not crash on the way.
     EXPECT_EQ(ending.status, QProcess::NormalExit) << qPrintable(ending.log);
-    const QStringList remaining = systemSegments();
-    for (const QString& id : segments)
-        EXPECT_FALSE(remaining.contains(id)) << "segment " << qPrintable(id) << " outlived the X server";
+    EXPECT_EQ(segmentsLeft(segments), QStringList()) << "shared-memory segments outlived the X server";
 }
 
 } // namespace
