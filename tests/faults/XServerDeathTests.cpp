@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
