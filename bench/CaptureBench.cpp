@@ -1,3 +1,4 @@
+#include "Platform/X11/X11ImageRows.h"
 #include "Platform/X11/X11ScreenGrabber.h"
 #include "Services/ScreenCapture/CaptureConfiguration.h"
 #include "Services/ScreenCapture/FrameHash.h"
@@ -7,8 +8,9 @@
 
 namespace {
 
-// One frame as the capture manager makes it: grab the monitor of DISPLAY, reduce it to the configured
-// size, fingerprint it for the idle test. bench/capture-bench.sh runs it on desktops of several sizes.
+// One frame as the capture manager makes it: read the monitor of DISPLAY strip by strip while reducing it
+// to the configured size, fingerprint it for the idle test. bench/capture-bench.sh runs it on desktops of
+// several sizes.
 void captureReduceAndIdleTest(benchmark::State& state) {
     Error error;
     const auto grabber = X11ScreenGrabber::open({}, &error);
@@ -19,9 +21,11 @@ void captureReduceAndIdleTest(benchmark::State& state) {
     const CaptureConfiguration configuration = CaptureConfiguration::standard();
     const auto size = configuration.scaledSize(grabber->area().width(), grabber->area().height());
     FrameReducer reducer;
+    std::vector<std::uint8_t> reduced;
     for (auto _ : state) {
-        const std::optional<Frame> image = grabber->grab(&error);
-        benchmark::DoNotOptimize(frameHash(reducer.reduce(*image, int(size.width), int(size.height))));
+        X11ImageRows image(*grabber);
+        benchmark::DoNotOptimize(
+            frameHash(reducer.reduceInto(image, int(size.width), int(size.height), reduced)));
     }
     state.SetLabel(
         QStringLiteral("%1x%2 -> %3x%4%5")

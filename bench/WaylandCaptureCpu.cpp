@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -36,9 +37,10 @@ int main(int argc, char** argv) {
     PipeWireDisplayStream stream(
         std::make_shared<RestoreTokenStore>(folder.filePath(QStringLiteral("token"))));
     DisplayStream::Callbacks callbacks;
-    callbacks.onImage = [&](const Frame& frame) {
-        const auto size = configuration.scaledSize(frame.width, frame.height);
-        reducer.reduce(frame, int(size.width), int(size.height));
+    std::vector<std::uint8_t> reduced;
+    callbacks.onImage = [&](ImageRows& image) {
+        const auto size = configuration.scaledSize(image.width(), image.height());
+        reducer.reduceInto(image, int(size.width), int(size.height), reduced);
         ++images;
     };
     if (const auto error = stream.start(callbacks, configuration.minimumFrameInterval())) {

@@ -1,5 +1,6 @@
 #include "Platform/X11/X11DisplayStream.h"
 #include "Platform/X11/X11ScreenRecordingPermission.h"
+#include "Services/ScreenCapture/FrameReducer.h"
 #include "support/EventLoop.h"
 #include "support/QrImages.h"
 
@@ -190,9 +191,15 @@ protected:
     QRgb probe = 0; // the pixel at probeAt in the latest image
     QPoint probeAt{150, 150};
     std::optional<QString> endReason;
+    FrameReducer reducer;
+    std::vector<std::uint8_t> pixels;
 
     DisplayStream::Callbacks callbacks() {
-        return {[this](const Frame& frame) {
+        return {[this](ImageRows& image) {
+                    // Read whole, strip after strip, as a copy of the same size.
+                    const Frame frame = reducer.reduceInto(image, image.width(), image.height(), pixels);
+                    if (frame.isEmpty())
+                        return;
                     std::lock_guard guard(lock);
                     ++images;
                     imageSize = {frame.width, frame.height};

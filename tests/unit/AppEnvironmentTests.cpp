@@ -4,6 +4,7 @@
 #include "App/AppEnvironment.h"
 #include "Platform/FloatingPanel.h"
 #include "Services/HotKey/GlobalHotKeyManager.h"
+#include "Services/ScreenCapture/WholeFrameRows.h"
 #include "Services/Settings/AppSettings.h"
 #include "StatusBar/StatusBarController.h"
 #include "Views/Preferences/PreferencesWindowController.h"
@@ -48,8 +49,10 @@ struct FakeDisplay {
 
     void show(const QImage& image) {
         std::lock_guard guard(lock);
-        if (callbacks.onImage)
-            callbacks.onImage(frameOf(image));
+        if (!callbacks.onImage)
+            return;
+        WholeFrameRows rows(frameOf(image));
+        callbacks.onImage(rows);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "Services/ScreenCapture/FrameReducer.h"
 #include "support/QrImages.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +68,60 @@ TEST(FrameReducerTest, FractionalScalesWeighPartialPixels) {
     const Frame frame = reducer.reduce(frameOf(image), 2, 1);
     EXPECT_NEAR(qRed(pixelAt(frame, 0, 0)), 30, 1);
     EXPECT_NEAR(qRed(pixelAt(frame, 1, 0)), 150, 1);
+}
+
+// A picture that holds only a few rows at a time, as the X11 stream reads the screen: each band is copied
+// into a buffer of its own (overwritten by the next), and a band above the previous one is a fault.
+class StripRows final : public ImageRows {
+public:
+    StripRows(const QImage& image, int failAtRow = -1)
+        : m_image(image)
+        , m_failAtRow(failAtRow) {}
+
+    int width() const override { return m_image.width(); }
+    int height() const override { return m_image.height(); }
+    Frame rows(int first, int count) override {
+        EXPECT_GE(first, m_lastFirst) << "bands are asked for from the top down";
+        m_lastFirst = first;
+        if (m_failAtRow >= 0 && first + count > m_failAtRow)
+            return {};
+        m_band.assign(size_t(width()) * 4 * size_t(count), 0);
+        for (int y = 0; y < count; ++y)
+            std::memcpy(m_band.data() + size_t(y) * size_t(width()) * 4, m_image.constScanLine(first + y),
+                        size_t(width()) * 4);
+        return {m_band.data(), width(), count, std::ptrdiff_t(width()) * 4};
+    }
+
+private:
+    QImage m_image;
+    int m_failAtRow;
+    int m_lastFirst = 0;
+    std::vector<std::uint8_t> m_band;
+};
+
+TEST(FrameReducerTest, APictureReadInBandsReducesAsTheWholeFrameDoes) {
+    const QImage screen = composeFrame(
+        {2560, 1440}, {{makeQrImage(QStringLiteral("bantlar"), {.moduleSize = 6}), {900, 500}}}, Qt::white);
+    for (const QSize target : {QSize(1920, 1080), QSize(2560, 1440), QSize(640, 360)}) {
+        FrameReducer whole, banded;
+        std::vector<std::uint8_t> wholePixels, bandedPixels;
+        StripRows strips(screen);
+        ASSERT_FALSE(
+            whole.reduceInto(frameOf(screen), target.width(), target.height(), wholePixels).isEmpty());
+        const Frame frame = banded.reduceInto(strips, target.width(), target.height(), bandedPixels);
+        EXPECT_EQ(QSize(frame.width, frame.height), target);
+        EXPECT_EQ(bandedPixels, wholePixels) << target.width();
+    }
+}
+
+TEST(FrameReducerTest, ABandThatCannotBeReadDropsThePicture) {
+    const QImage screen = filled({2560, 1440}, Qt::gray);
+    FrameReducer reducer;
+    std::vector<std::uint8_t> pixels;
+    for (const QSize target : {QSize(1920, 1080), QSize(2560, 1440)}) {
+        StripRows failing(screen, 700);
+        EXPECT_TRUE(reducer.reduceInto(failing, target.width(), target.height(), pixels).isEmpty());
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Platform/X11/X11ScreenRecordingPermission.h"
 #include "Services/ScreenCapture/FrameHash.h"
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
+#include "Services/ScreenCapture/WholeFrameRows.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/QrImages.h"
@@ -27,8 +28,10 @@ struct FakeDisplay {
 
     void push(const QImage& image) {
         std::lock_guard guard(lock);
-        if (callbacks.onImage)
-            callbacks.onImage(frameOf(image));
+        if (!callbacks.onImage)
+            return;
+        WholeFrameRows rows(frameOf(image));
+        callbacks.onImage(rows);
     }
 
     void end(const QString& reason) {

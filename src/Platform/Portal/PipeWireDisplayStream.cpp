@@ -1,5 +1,6 @@
 #include "Platform/Portal/PipeWireDisplayStream.h"
 
+#include "Services/ScreenCapture/WholeFrameRows.h"
 #include "Utilities/Log.h"
 
 #include <algorithm>
@@ -334,8 +335,10 @@ void PipeWireDisplayStream::handleHoldTimer() {
 void PipeWireDisplayStream::deliver(const Frame& frame) {
     m_lastDelivery = std::chrono::steady_clock::now();
     m_holding = false;
-    if (m_callbacks.onImage)
-        m_callbacks.onImage(frame);
+    if (!m_callbacks.onImage)
+        return;
+    WholeFrameRows image(frame);
+    m_callbacks.onImage(image);
 }
 
 void PipeWireDisplayStream::hold(const Frame& frame) {

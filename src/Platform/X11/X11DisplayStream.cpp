@@ -1,5 +1,6 @@
 #include "Platform/X11/X11DisplayStream.h"
 
+#include "Platform/X11/X11ImageRows.h"
 #include "Platform/X11/X11ScreenGrabber.h"
 
 #include <algorithm>
@@ -19,15 +20,14 @@ std::optional<Error> X11DisplayStream::start(Callbacks callbacks, double minimum
     std::unique_ptr<X11ScreenGrabber> grabber = X11ScreenGrabber::open(m_display, &error);
     if (!grabber)
         return error;
-    const std::optional<Frame> firstImage = grabber->grab(&error);
-    if (!firstImage)
-        return error;
+    X11ImageRows probe(*grabber);
+    if (probe.rows(0, 1).isEmpty())
+        return probe.error();
     m_grabber = std::move(grabber);
     m_size = m_grabber->area().size();
     m_stopping = false;
-    m_thread = std::thread([this, callbacks = std::move(callbacks), minimumInterval, image = *firstImage] {
-        run(callbacks, minimumInterval, image);
-    });
+    m_thread = std::thread(
+        [this, callbacks = std::move(callbacks), minimumInterval] { run(callbacks, minimumInterval); });
     return std::nullopt;
 }
 
@@ -54,22 +54,28 @@ QSize X11DisplayStream::displaySize() const {
     return m_size;
 }
 
-void X11DisplayStream::run(const Callbacks& callbacks, double minimumInterval, const Frame& firstImage) {
+void X11DisplayStream::run(const Callbacks& callbacks, double minimumInterval) {
     pthread_setname_np(pthread_self(), "capture.x11");
     auto next = std::chrono::steady_clock::now();
-    std::optional<Frame> image = firstImage;
-    Error error;
-    while (image) {
-        if (callbacks.onImage && !image->isEmpty())
-            callbacks.onImage(*image);
-        if (!waitUntilNextGrab(next, minimumInterval))
+    std::optional<Error> error;
+    bool pictureOwed = true; // the first one after the start, and one that was not read
+    while (!error) {
+        if (pictureOwed || m_grabber->hasChangedSinceLastGrab())
+            pictureOwed = !handOverPicture(callbacks, error);
+        if (!error && !waitUntilNextGrab(next, minimumInterval))
             return;
-        image = m_grabber->hasChangedSinceLastGrab() ? m_grabber->grab(&error)
-                                                     : Frame{}; // still: nothing to read
     }
     std::lock_guard lock(m_lock);
     if (!m_stopping && callbacks.onEnded)
-        callbacks.onEnded(error.localizedDescription);
+        callbacks.onEnded(error->localizedDescription);
+}
+
+bool X11DisplayStream::handOverPicture(const Callbacks& callbacks, std::optional<Error>& error) {
+    X11ImageRows picture(*m_grabber);
+    if (callbacks.onImage)
+        callbacks.onImage(picture);
+    error = picture.error() ? picture.error() : m_grabber->brokenConnection();
+    return picture.wasRead();
 }
 
 // Waits for the next tick (never catching up on missed ones); false when stop() came first.

@@ -10,9 +10,9 @@
 
 class X11ScreenGrabber;
 
-// The X11 display stream: a thread of its own grabs the first monitor once per interval (the first grab
-// happens in start(), so a screen that cannot be read fails the start) and hands each picture over; while
-// the server reports that nothing was drawn, it reads nothing.
+// The X11 display stream: a thread of its own hands over a picture of the first monitor once per interval,
+// read strip by strip as the receiver asks for its rows (start() reads a first strip, so a screen that
+// cannot be read fails the start); while the server reports that nothing was drawn, it hands over nothing.
 // The connection breaking ends the stream with the reason.
 class X11DisplayStream final : public DisplayStream {
 public:
@@ -25,7 +25,9 @@ public:
     QSize displaySize() const override;
 
 private:
-    void run(const Callbacks& callbacks, double minimumInterval, const Frame& firstImage);
+    void run(const Callbacks& callbacks, double minimumInterval);
+    // Hands over a picture; tells whether the receiver read it, and in `error` what broke meanwhile.
+    bool handOverPicture(const Callbacks& callbacks, std::optional<Error>& error);
     bool waitUntilNextGrab(std::chrono::steady_clock::time_point& next, double minimumInterval);
 
     const QString m_display;

@@ -2,11 +2,15 @@
 
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
 
+#include <algorithm>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/randr.h>
 
 namespace {
+
+// Rows per strip: 64 rows of a 2560-pixel monitor are 640 KB, against 14 MB for the whole picture.
+constexpr int stripRowsWanted = 64;
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -98,7 +102,8 @@ std::unique_ptr<X11ScreenGrabber> X11ScreenGrabber::open(const QString& display,
 
 X11ScreenGrabber::X11ScreenGrabber(std::unique_ptr<X11Connection> connection, QRect area)
     : m_connection(std::move(connection))
-    , m_area(area) {}
+    , m_area(area)
+    , m_stripRows(std::min(stripRowsWanted, area.height())) {}
 
 X11ScreenGrabber::~X11ScreenGrabber() {
     close();
@@ -110,7 +115,7 @@ void X11ScreenGrabber::attachSharedSegment() {
     if (!hasExtension(c, &xcb_shm_id))
         return;
     const int id =
-        shmget(IPC_PRIVATE, std::size_t(m_area.width()) * std::size_t(m_area.height()) * 4, IPC_CREAT | 0600);
+        shmget(IPC_PRIVATE, std::size_t(m_area.width()) * std::size_t(m_stripRows) * 4, IPC_CREAT | 0600);
     if (id < 0)
         return;
     void* address = shmat(id, nullptr, 0);
@@ -154,48 +159,58 @@ bool X11ScreenGrabber::hasChangedSinceLastGrab() {
     return m_damaged || !m_connection->isUsable(); // a broken connection shows at the next grab
 }
 
-std::optional<Frame> X11ScreenGrabber::grab(Error* error) {
-    if (m_damage) {
-        // Whatever is drawn from here on raises a new notification for the next round.
-        xcb_damage_subtract(m_connection->get(), m_damage, XCB_NONE, XCB_NONE);
-        m_damaged = false;
-    }
-    return usesSharedMemory() ? grabShared(error) : grabOverConnection(error);
+void X11ScreenGrabber::beginPicture() {
+    if (!m_damage)
+        return;
+    // Whatever is drawn from here on raises a new notification for the next round.
+    xcb_damage_subtract(m_connection->get(), m_damage, XCB_NONE, XCB_NONE);
+    m_damaged = false;
 }
 
-std::optional<Frame> X11ScreenGrabber::grabShared(Error* error) {
+std::optional<Frame> X11ScreenGrabber::grabRows(int first, int count, Error* error) {
+    const QRect rows(m_area.x(), m_area.y() + first, m_area.width(), count);
+    return usesSharedMemory() && count <= m_stripRows ? grabShared(rows, error)
+                                                      : grabOverConnection(rows, error);
+}
+
+std::optional<Frame> X11ScreenGrabber::grabShared(const QRect& rows, Error* error) {
     xcb_connection_t* c = m_connection->get();
     xcb_generic_error_t* xError = nullptr;
     const auto image = reply(xcb_shm_get_image_reply(
         c,
-        xcb_shm_get_image(c, m_connection->root(), std::int16_t(m_area.x()), std::int16_t(m_area.y()),
-                          std::uint16_t(m_area.width()), std::uint16_t(m_area.height()), ~0u,
+        xcb_shm_get_image(c, m_connection->root(), std::int16_t(rows.x()), std::int16_t(rows.y()),
+                          std::uint16_t(rows.width()), std::uint16_t(rows.height()), ~0u,
                           XCB_IMAGE_FORMAT_Z_PIXMAP, m_shm.id, 0),
         &xError));
     if (!image) {
         *error = failure(xError);
         return std::nullopt;
     }
-    return Frame{static_cast<const std::uint8_t*>(m_shm.address), m_area.width(), m_area.height(),
-                 std::ptrdiff_t(m_area.width()) * 4};
+    return Frame{static_cast<const std::uint8_t*>(m_shm.address), rows.width(), rows.height(),
+                 std::ptrdiff_t(rows.width()) * 4};
 }
 
-std::optional<Frame> X11ScreenGrabber::grabOverConnection(Error* error) {
+std::optional<Frame> X11ScreenGrabber::grabOverConnection(const QRect& rows, Error* error) {
     xcb_connection_t* c = m_connection->get();
     xcb_generic_error_t* xError = nullptr;
-    xcb_get_image_reply_t* image =
-        xcb_get_image_reply(c,
-                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_connection->root(),
-                                          std::int16_t(m_area.x()), std::int16_t(m_area.y()),
-                                          std::uint16_t(m_area.width()), std::uint16_t(m_area.height()), ~0u),
-                            &xError);
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_connection->root(), std::int16_t(rows.x()),
+                      std::int16_t(rows.y()), std::uint16_t(rows.width()), std::uint16_t(rows.height()), ~0u),
+        &xError);
     m_lastReply.reset(image);
-    const std::ptrdiff_t bytesPerRow = std::ptrdiff_t(m_area.width()) * 4;
-    if (!image || xcb_get_image_data_length(image) < bytesPerRow * m_area.height()) {
+    const std::ptrdiff_t bytesPerRow = std::ptrdiff_t(rows.width()) * 4;
+    if (!image || xcb_get_image_data_length(image) < bytesPerRow * rows.height()) {
         *error = failure(xError);
         return std::nullopt;
     }
-    return Frame{xcb_get_image_data(image), m_area.width(), m_area.height(), bytesPerRow};
+    return Frame{xcb_get_image_data(image), rows.width(), rows.height(), bytesPerRow};
+}
+
+std::optional<Error> X11ScreenGrabber::brokenConnection() const {
+    if (m_connection->isUsable())
+        return std::nullopt;
+    return failure(nullptr);
 }
 
 Error X11ScreenGrabber::failure(xcb_generic_error_t* xError) const {

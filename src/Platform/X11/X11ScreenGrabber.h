@@ -11,10 +11,11 @@
 #include <xcb/damage.h>
 #include <xcb/shm.h>
 
-// Reads the picture of one monitor of an X server: the first monitor that RandR lists, or the whole root
-// window of the screen when RandR lists none. Uses one MIT-SHM segment, reused for every grab and removed
-// from the system as soon as both sides have attached it (so none is left behind, even after a crash);
-// without MIT-SHM it asks for the image over the connection. The cursor is never part of the picture.
+// Reads the picture of one monitor of an X server, a strip of rows at a time: the first monitor that RandR
+// lists, or the whole root window of the screen when RandR lists none. Uses one MIT-SHM segment as tall as a
+// strip, reused for every grab and removed from the system as soon as both sides have attached it (so none
+// is left behind, even after a crash); without MIT-SHM (or for a taller strip) it asks for the rows over the
+// connection. The cursor is never part of the picture.
 // Where the server has the DAMAGE extension it tells whether anything was drawn since the last grab, so a
 // still screen need not be read at all.
 class X11ScreenGrabber {
@@ -25,14 +26,21 @@ public:
     X11ScreenGrabber(const X11ScreenGrabber&) = delete;
     X11ScreenGrabber& operator=(const X11ScreenGrabber&) = delete;
 
-    // The current picture, BGRX, viewing a buffer of the grabber that stays valid until the next grab.
-    std::optional<Frame> grab(Error* error);
-    // False only when DAMAGE reports that nothing was drawn since the last grab (or the grabber's start).
+    // Marks what was drawn so far as seen, before the strips of a new picture are read.
+    void beginPicture();
+    // The rows [first, first + count) of the monitor as they are now, BGRX, viewing a buffer of the grabber
+    // that stays valid until the next grab.
+    std::optional<Frame> grabRows(int first, int count, Error* error);
+    // False only when DAMAGE reports that nothing was drawn since the last picture began (or the
+    // grabber's start).
     bool hasChangedSinceLastGrab();
+    // Why the connection is of no more use, once it broke.
+    std::optional<Error> brokenConnection() const;
     // Detaches the shared segment and disconnects; tells what went wrong on the way, if anything.
     std::optional<Error> close();
 
     QRect area() const { return m_area; }
+    int stripRows() const { return m_stripRows; }
     bool usesSharedMemory() const { return m_shm.address != nullptr; }
     const X11Connection& connection() const { return *m_connection; }
 
@@ -49,13 +57,14 @@ private:
     X11ScreenGrabber(std::unique_ptr<X11Connection> connection, QRect area);
     void attachSharedSegment();
     void watchDamage();
-    std::optional<Frame> grabShared(Error* error);
-    std::optional<Frame> grabOverConnection(Error* error);
+    std::optional<Frame> grabShared(const QRect& rows, Error* error);
+    std::optional<Frame> grabOverConnection(const QRect& rows, Error* error);
     Error failure(xcb_generic_error_t* xError) const;
 
     std::unique_ptr<X11Connection> m_connection;
     QRect m_area;
-    SharedSegment m_shm;
+    int m_stripRows = 0;
+    SharedSegment m_shm;             // m_stripRows rows
     std::uint32_t m_damage = 0;      // XCB_NONE without DAMAGE
     std::uint8_t m_damageNotify = 0; // the event code of DamageNotify
     bool m_damaged = true;

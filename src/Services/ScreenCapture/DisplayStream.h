@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/ScreenCapture/Frame.h"
+#include "Services/ScreenCapture/ImageRows.h"
 #include "Utilities/Error.h"
 
 #include <QSize>
@@ -15,8 +15,8 @@ class DisplayStream {
 public:
     struct Callbacks {
         // A new full-size image of the display, on a thread of the stream's choosing, never concurrently
-        // with itself. The frame is valid only during the call: consume or copy it before returning.
-        std::function<void(const Frame&)> onImage;
+        // with itself. The image can be read only during the call: consume or copy it before returning.
+        std::function<void(ImageRows&)> onImage;
         // The stream ended by itself (display gone, sharing withdrawn); the text says why. Nothing more
         // arrives afterwards. Not called after stop().
         std::function<void(const QString& reason)> onEnded;

@@ -1,5 +1,7 @@
 #include "Services/ScreenCapture/FrameReducer.h"
 
+#include "Services/ScreenCapture/WholeFrameRows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,23 +16,47 @@ Frame FrameReducer::reduce(const Frame& source, int width, int height) {
 
 Frame FrameReducer::reduceInto(const Frame& source, int width, int height,
                                std::vector<std::uint8_t>& target) {
-    if (source.isEmpty() || width <= 0 || height <= 0)
+    WholeFrameRows rows(source);
+    return reduceInto(rows, width, height, target);
+}
+
+Frame FrameReducer::reduceInto(ImageRows& source, int width, int height, std::vector<std::uint8_t>& target) {
+    if (source.width() <= 0 || source.height() <= 0 || width <= 0 || height <= 0)
         return {};
-    width = std::min(width, source.width);
-    height = std::min(height, source.height);
-    const std::ptrdiff_t rowLength = std::ptrdiff_t(width) * 4;
-    target.resize(size_t(rowLength) * size_t(height));
-    if (width == source.width && height == source.height) {
-        for (int y = 0; y < height; ++y)
-            std::memcpy(target.data() + y * rowLength, source.row(y), size_t(rowLength));
+    width = std::min(width, source.width());
+    height = std::min(height, source.height());
+    target.resize(size_t(width) * 4 * size_t(height));
+    bool read = false;
+    if (width == source.width() && height == source.height()) {
+        read = copyRows(source, target.data());
     } else {
-        prepare(source, width, height);
-        for (int y = 0; y < height; ++y) {
-            accumulateRows(source, y);
-            writeRow(target.data() + y * rowLength);
-        }
+        prepare(source.width(), source.height(), width, height);
+        read = reduceRows(source, target.data());
     }
-    return {target.data(), width, height, rowLength};
+    if (!read)
+        return {};
+    return {target.data(), width, height, std::ptrdiff_t(width) * 4};
+}
+
+bool FrameReducer::copyRows(ImageRows& source, std::uint8_t* target) {
+    const size_t rowLength = size_t(source.width()) * 4;
+    for (int y = 0; y < source.height(); ++y, target += rowLength) {
+        const Frame row = source.rows(y, 1);
+        if (row.isEmpty())
+            return false;
+        std::memcpy(target, row.pixels, rowLength);
+    }
+    return true;
+}
+
+bool FrameReducer::reduceRows(ImageRows& source, std::uint8_t* target) {
+    const size_t rowLength = size_t(m_width) * 4;
+    for (int y = 0; y < m_height; ++y, target += rowLength) {
+        if (!accumulateRows(source, y))
+            return false;
+        writeRow(target);
+    }
+    return true;
 }
 
 FrameReducer::Taps FrameReducer::makeTaps(int sourceLength, int targetLength) {
@@ -62,30 +88,33 @@ FrameReducer::Taps FrameReducer::makeTaps(int sourceLength, int targetLength) {
     return taps;
 }
 
-void FrameReducer::prepare(const Frame& source, int width, int height) {
-    if (source.width != m_sourceWidth || width != m_width)
-        m_columns = makeTaps(source.width, width);
-    if (source.height != m_sourceHeight || height != m_height)
-        m_rows = makeTaps(source.height, height);
-    m_sourceWidth = source.width;
-    m_sourceHeight = source.height;
+void FrameReducer::prepare(int sourceWidth, int sourceHeight, int width, int height) {
+    if (sourceWidth != m_sourceWidth || width != m_width)
+        m_columns = makeTaps(sourceWidth, width);
+    if (sourceHeight != m_sourceHeight || height != m_height)
+        m_rows = makeTaps(sourceHeight, height);
+    m_sourceWidth = sourceWidth;
+    m_sourceHeight = sourceHeight;
     m_width = width;
     m_height = height;
-    m_columnSums.resize(size_t(source.width) * 4);
+    m_columnSums.resize(size_t(sourceWidth) * 4);
 }
 
-void FrameReducer::accumulateRows(const Frame& source, int y) {
+bool FrameReducer::accumulateRows(ImageRows& source, int y) {
+    const Frame band = source.rows(m_rows.first[size_t(y)], m_rows.count);
+    if (band.isEmpty())
+        return false;
     const size_t count = m_columnSums.size();
     std::uint16_t* sums = m_columnSums.data();
     const std::uint16_t* weights = m_rows.weights.data() + size_t(y) * size_t(m_rows.count);
-    const int first = m_rows.first[size_t(y)];
     std::fill_n(sums, count, std::uint16_t(0));
     for (int k = 0; k < m_rows.count; ++k) {
-        const std::uint8_t* row = source.row(first + k);
+        const std::uint8_t* row = band.row(k);
         const std::uint16_t weight = weights[k];
         for (size_t i = 0; i < count; ++i)
             sums[i] = std::uint16_t(sums[i] + row[i] * weight);
     }
+    return true;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Services/ScreenCapture/Frame.h"
+#include "Services/ScreenCapture/ImageRows.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,8 @@ public:
     // The same, written into `target` (resized to fit; a frame already of that size is copied). The result
     // views `target`.
     Frame reduceInto(const Frame& source, int width, int height, std::vector<std::uint8_t>& target);
+    // The same for an image read band by band; empty when a band cannot be read.
+    Frame reduceInto(ImageRows& source, int width, int height, std::vector<std::uint8_t>& target);
 
 private:
     // The source pixels one output pixel covers along one axis and how much of each, in fixed point
@@ -29,8 +32,10 @@ private:
     static constexpr std::uint32_t unit = 256;
 
     static Taps makeTaps(int sourceLength, int targetLength);
-    void prepare(const Frame& source, int width, int height);
-    void accumulateRows(const Frame& source, int y);
+    static bool copyRows(ImageRows& source, std::uint8_t* target);
+    bool reduceRows(ImageRows& source, std::uint8_t* target);
+    void prepare(int sourceWidth, int sourceHeight, int width, int height);
+    bool accumulateRows(ImageRows& source, int y);
     void writeRow(std::uint8_t* target) const;
 
     int m_sourceWidth = 0, m_sourceHeight = 0, m_width = 0, m_height = 0;

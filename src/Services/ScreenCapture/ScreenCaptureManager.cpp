@@ -114,7 +114,7 @@ std::shared_ptr<ScreenCaptureManager::Session> ScreenCaptureManager::takeCurrent
 DisplayStream::Callbacks ScreenCaptureManager::callbacksFor(Session& session) {
     // The session owns the stream and stops it before it goes away, so it outlives every callback.
     return {
-        [this, &session](const Frame& image) { handleImage(session, image); },
+        [this, &session](ImageRows& image) { handleImage(session, image); },
         [this, &session](const QString& reason) { handleEnded(session, reason); },
     };
 }
@@ -143,11 +143,11 @@ void ScreenCaptureManager::handleEnded(Session& session, const QString& reason) 
     m_samples.submit([ended] { ended->stream->stop(); });
 }
 
-void ScreenCaptureManager::handleImage(Session& session, const Frame& image) {
+void ScreenCaptureManager::handleImage(Session& session, ImageRows& image) {
     FrameBuffer buffer;
-    if (image.isEmpty() || !reserveSlot(buffer))
+    if (image.width() <= 0 || image.height() <= 0 || !reserveSlot(buffer))
         return;
-    const CaptureConfiguration::Size size = m_configuration.scaledSize(image.width, image.height);
+    const CaptureConfiguration::Size size = m_configuration.scaledSize(image.width(), image.height());
     // Reduced straight into the buffer that waits for delivery: no second copy of the frame is kept.
     const Frame reduced = session.reducer.reduceInto(image, int(size.width), int(size.height), buffer.pixels);
     const std::uint64_t hash = reduced.isEmpty() ? 0 : frameHash(reduced);

@@ -51,7 +51,7 @@ private:
 
     DisplayStream::Callbacks callbacksFor(Session& session);
     std::optional<Error> finishStarting(Session& session);
-    void handleImage(Session& session, const Frame& image);
+    void handleImage(Session& session, ImageRows& image);
     void handleEnded(Session& session, const QString& reason);
     void deliver(std::uint64_t generation, const FrameBuffer& frame);
     std::shared_ptr<Session> takeCurrentSession();

@@ -56,7 +56,8 @@ ChangingScreen::~ChangingScreen() {
 
 DisplayStream::Callbacks StreamRecorder::callbacks(std::function<void(const Frame&)> inspect) {
     DisplayStream::Callbacks callbacks;
-    callbacks.onImage = [this, inspect](const Frame& frame) {
+    callbacks.onImage = [this, inspect](ImageRows& image) {
+        const Frame frame = image.rows(0, image.height());
         if (inspect)
             inspect(frame);
         const std::lock_guard lock(m_mutex);
