@@ -141,6 +141,7 @@ show_on_root "$work/still.png"
 : > "$work/latency"
 for n in $(seq 1 "$trials"); do
     screen=$(code_screen "$n")
+    sleep "0.$(( RANDOM % 10 ))$(( RANDOM % 10 ))" # the code comes at any moment of capture's second
     show_on_root "$screen"; t0=$(now_ms)
     window=
     for _ in $(seq 1 1000); do window=$(popup_window); [[ -n $window ]] && break; sleep 0.005; done

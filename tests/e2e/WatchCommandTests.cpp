@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -247,6 +248,31 @@ TEST_F(X11DisplayStreamTest, StreamsTheMonitorAndRemovesItsSegment) {
     EXPECT_TRUE(attachedSegments(QStringLiteral("self")).isEmpty());
     EXPECT_TRUE(processEventsUntil([&] { return !segmentMode(segments[0]); }, 20000));
     EXPECT_FALSE(endReason);
+}
+
+TEST_F(X11DisplayStreamTest, DrawingAfterAStillSpellBringsAPictureBeforeTheNextTick) {
+    using namespace std::chrono_literals;
+    processEventsFor(500); // windows of the tests before are gone from the screen
+    X11DisplayStream stream;
+    ASSERT_EQ(stream.start(callbacks(), 5.0), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return images == 1; }));
+    const auto firstPicture = std::chrono::steady_clock::now();
+    // Still past the first tick: nothing to hand over then.
+    processEventsUntil([&] { return std::chrono::steady_clock::now() > firstPicture + 6s; }, 10000);
+    ASSERT_EQ(images, 1) << "the screen should be still";
+
+    const auto window =
+        showWindow(QPixmap::fromImage(composeFrame({200, 200}, {}, QColor(200, 10, 30))), {100, 100});
+    probeAt = window->geometry().center();
+    EXPECT_TRUE(waitFor([&] { return images == 2 && probe == qRgb(200, 10, 30); }))
+        << images << " " << std::hex << probe;
+    EXPECT_LT(std::chrono::steady_clock::now(), firstPicture + 9500ms) << "the next tick is at 10 s";
+
+    // Yet no more than one picture per interval.
+    const auto other = showWindow(QPixmap::fromImage(composeFrame({100, 100}, {}, Qt::blue)), {700, 500});
+    processEventsFor(2000);
+    EXPECT_EQ(images, 2);
+    stream.stop();
 }
 
 TEST_F(X11DisplayStreamTest, AServerThatGoesAwayEndsTheStreamWithTheReason) {

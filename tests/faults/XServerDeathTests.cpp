@@ -117,11 +117,13 @@ struct Ending {
     QString log;
 };
 
+enum class AfterDeath { endsByItself, staysIdle };
+
 // Starts `arguments` on the desktop, waits for `watchingLine` in its log, kills the X server, and waits for
-// the process to end, or to report the failed stream (then ends it with SIGTERM). `segments` receives what
-// the process had attached while watching.
+// the process to end by itself, or (when it stays idle) to report the failed stream, then ends it with
+// SIGTERM. `segments` receives what the process had attached while watching.
 Ending runUntilTheXServerDies(OwnDesktop& desktop, const QStringList& arguments, const QString& watchingLine,
-                              QStringList& segments) {
+                              AfterDeath afterDeath, QStringList& segments) {
     QProcess process;
     process.setProcessEnvironment(desktop.environment());
     process.start(QStringLiteral(SORVANE_EXECUTABLE), arguments);
@@ -138,11 +140,11 @@ Ending runUntilTheXServerDies(OwnDesktop& desktop, const QStringList& arguments,
     segments = attachedSegments(process.processId());
 
     EXPECT_TRUE(desktop.killXServer());
-    // Either it ends by itself, or it reports the broken stream and stays idle until it is told to end.
     processEventsUntil(
         [&] {
             log += QString::fromUtf8(process.readAllStandardError());
-            return log.contains(streamFailed) || process.state() == QProcess::NotRunning;
+            return (afterDeath == AfterDeath::staysIdle && log.contains(streamFailed)) ||
+                   process.state() == QProcess::NotRunning;
         },
         30000);
     if (process.state() != QProcess::NotRunning)
@@ -163,8 +165,9 @@ TEST(XServerDeath, WatchCommandReportsTheStreamErrorAndLeavesNoSharedMemory) {
     OwnDesktop desktop(false);
     ASSERT_TRUE(desktop.started());
     QStringList segments;
-    const Ending ending = runUntilTheXServerDies(desktop, {QStringLiteral("watch")},
-                                                 QStringLiteral("Ekran yakalama başladı ("), segments);
+    const Ending ending =
+        runUntilTheXServerDies(desktop, {QStringLiteral("watch")}, QStringLiteral("Ekran yakalama başladı ("),
+                               AfterDeath::staysIdle, segments);
     EXPECT_FALSE(segments.isEmpty()) << "the X11 stream attached no shared memory";
     EXPECT_TRUE(ending.ended) << qPrintable(ending.log);
     EXPECT_EQ(ending.status, QProcess::NormalExit) << qPrintable(ending.log);
@@ -183,8 +186,8 @@ TEST(XServerDeath, TheApplicationEndsWithItsDisplayAndLeavesNoSharedMemory) {
     settings.close();
 
     QStringList segments;
-    const Ending ending =
-        runUntilTheXServerDies(desktop, {}, QStringLiteral("Ekran yakalama başladı ("), segments);
+    const Ending ending = runUntilTheXServerDies(desktop, {}, QStringLiteral("Ekran yakalama başladı ("),
+                                                 AfterDeath::endsByItself, segments);
     EXPECT_FALSE(segments.isEmpty()) << "the X11 stream attached no shared memory";
     EXPECT_TRUE(ending.ended) << qPrintable(ending.log);
     // Qt ends the process when its display connection breaks; it must not crash on the way.

@@ -4,18 +4,39 @@
 #include "Platform/X11/X11ScreenGrabber.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A picture taken on the first drawing after a still spell waits this long, for the drawing to finish.
+constexpr auto settleTime = std::chrono::milliseconds(100);
+
+} // namespace
 
 X11DisplayStream::X11DisplayStream(QString display)
-    : m_display(std::move(display)) {}
+    : m_display(std::move(display))
+    , m_stopEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 X11DisplayStream::~X11DisplayStream() {
     stop();
+    if (m_stopEvent >= 0)
+        close(m_stopEvent);
 }
 
 std::optional<Error> X11DisplayStream::start(Callbacks callbacks, double minimumInterval) {
     if (m_grabber)
         return std::nullopt;
+    if (m_stopEvent < 0)
+        return Error{errorNoWakeUp,
+                     QStringLiteral("The capture thread cannot be woken up: %1").arg(strerror(errno))};
     Error error;
     std::unique_ptr<X11ScreenGrabber> grabber = X11ScreenGrabber::open(m_display, &error);
     if (!grabber)
@@ -40,9 +61,12 @@ std::optional<Error> X11DisplayStream::stopReportingError() {
         std::lock_guard lock(m_lock);
         m_stopping = true;
     }
-    m_wakeUp.notify_all();
-    if (m_thread.joinable())
+    std::uint64_t count = 1;
+    if (m_thread.joinable()) {
+        [[maybe_unused]] const ssize_t written = write(m_stopEvent, &count, sizeof count);
         m_thread.join();
+        [[maybe_unused]] const ssize_t read = ::read(m_stopEvent, &count, sizeof count); // for a next start
+    }
     if (!m_grabber)
         return std::nullopt;
     std::optional<Error> error = m_grabber->close();
@@ -62,7 +86,7 @@ void X11DisplayStream::run(const Callbacks& callbacks, double minimumInterval) {
     while (!error) {
         if (pictureOwed || m_grabber->hasChangedSinceLastGrab())
             pictureOwed = !handOverPicture(callbacks, error);
-        if (!error && !waitUntilNextGrab(next, minimumInterval))
+        if (!error && !waitForNextPicture(next, minimumInterval))
             return;
     }
     std::lock_guard lock(m_lock);
@@ -78,12 +102,31 @@ bool X11DisplayStream::handOverPicture(const Callbacks& callbacks, std::optional
     return picture.wasRead();
 }
 
-// Waits for the next tick (never catching up on missed ones); false when stop() came first.
-bool X11DisplayStream::waitUntilNextGrab(std::chrono::steady_clock::time_point& next,
-                                         double minimumInterval) {
-    next = std::max(next + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double>(minimumInterval)),
-                    std::chrono::steady_clock::now());
-    std::unique_lock lock(m_lock);
-    return !m_wakeUp.wait_until(lock, next, [this] { return m_stopping; });
+// Waits for the next tick (never catching up on missed ones) and, when nothing was drawn by then, on
+// until something is: at most one picture per interval, yet a change after a still spell is seen at once.
+// False when stop() came first.
+bool X11DisplayStream::waitForNextPicture(Clock::time_point& next, double minimumInterval) {
+    next = std::max(
+        next + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(minimumInterval)),
+        Clock::now());
+    if (!sleepUntil(next))
+        return false;
+    if (m_grabber->hasChangedSinceLastGrab())
+        return true;
+    if (!m_grabber->waitUntilDrawn(m_stopEvent))
+        return false;
+    next = Clock::now() + settleTime;
+    return sleepUntil(next);
+}
+
+// False when stop() came first.
+bool X11DisplayStream::sleepUntil(Clock::time_point time) const {
+    pollfd stopEvent{m_stopEvent, POLLIN, 0};
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(time - Clock::now()).count();
+        if (left <= 0)
+            return true;
+        if (poll(&stopEvent, 1, int(std::min<long long>(left, INT_MAX))) > 0)
+            return false;
+    }
 }

@@ -3,7 +3,6 @@
 #include "Services/ScreenCapture/DisplayStream.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -12,7 +11,8 @@ class X11ScreenGrabber;
 
 // The X11 display stream: a thread of its own hands over a picture of the first monitor once per interval,
 // read strip by strip as the receiver asks for its rows (start() reads a first strip, so a screen that
-// cannot be read fails the start); while the server reports that nothing was drawn, it hands over nothing.
+// cannot be read fails the start); while the server reports that nothing was drawn, it hands over nothing,
+// and the first drawing after such a still spell brings a picture at once rather than at the next tick.
 // The connection breaking ends the stream with the reason.
 class X11DisplayStream final : public DisplayStream {
 public:
@@ -24,17 +24,20 @@ public:
     std::optional<Error> stopReportingError() override;
     QSize displaySize() const override;
 
+    static constexpr int errorNoWakeUp = 5;
+
 private:
     void run(const Callbacks& callbacks, double minimumInterval);
     // Hands over a picture; tells whether the receiver read it, and in `error` what broke meanwhile.
     bool handOverPicture(const Callbacks& callbacks, std::optional<Error>& error);
-    bool waitUntilNextGrab(std::chrono::steady_clock::time_point& next, double minimumInterval);
+    bool waitForNextPicture(std::chrono::steady_clock::time_point& next, double minimumInterval);
+    bool sleepUntil(std::chrono::steady_clock::time_point time) const;
 
     const QString m_display;
     std::unique_ptr<X11ScreenGrabber> m_grabber; // while streaming; used only by the thread meanwhile
     QSize m_size;
     std::thread m_thread;
     std::mutex m_lock;
-    std::condition_variable m_wakeUp;
     bool m_stopping = false; // under m_lock
+    const int m_stopEvent;   // an eventfd, readable once stop() was called
 };

@@ -3,6 +3,8 @@
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/randr.h>
@@ -151,20 +153,38 @@ void X11ScreenGrabber::watchDamage() {
 bool X11ScreenGrabber::hasChangedSinceLastGrab() {
     if (!m_damage)
         return true;
+    readDamageNotifications();
+    return m_damaged || !m_connection->isUsable(); // a broken connection shows at the next grab
+}
+
+void X11ScreenGrabber::readDamageNotifications() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection->get())) {
         if ((event->response_type & 0x7f) == m_damageNotify)
             m_damaged = true;
         std::free(event);
     }
-    return m_damaged || !m_connection->isUsable(); // a broken connection shows at the next grab
 }
 
 void X11ScreenGrabber::beginPicture() {
     if (!m_damage)
         return;
-    // Whatever is drawn from here on raises a new notification for the next round.
+    // Notifications of drawing that this picture shows are no news afterwards; whatever is drawn from here
+    // on raises a new one for the next round.
+    readDamageNotifications();
     xcb_damage_subtract(m_connection->get(), m_damage, XCB_NONE, XCB_NONE);
     m_damaged = false;
+}
+
+bool X11ScreenGrabber::waitUntilDrawn(int interrupt) {
+    pollfd descriptors[] = {{interrupt, POLLIN, 0},
+                            {xcb_get_file_descriptor(m_connection->get()), POLLIN, 0}};
+    while (!hasChangedSinceLastGrab()) {
+        if (poll(descriptors, 2, -1) < 0 && errno != EINTR)
+            return true; // the next grab tells what is wrong
+        if (descriptors[0].revents)
+            return false;
+    }
+    return true;
 }
 
 std::optional<Frame> X11ScreenGrabber::grabRows(int first, int count, Error* error) {

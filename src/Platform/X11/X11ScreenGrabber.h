@@ -34,6 +34,9 @@ public:
     // False only when DAMAGE reports that nothing was drawn since the last picture began (or the
     // grabber's start).
     bool hasChangedSinceLastGrab();
+    // Waits until something is drawn (true, also at once without DAMAGE or once the connection broke), or
+    // until the file descriptor `interrupt` becomes readable (false).
+    bool waitUntilDrawn(int interrupt);
     // Why the connection is of no more use, once it broke.
     std::optional<Error> brokenConnection() const;
     // Detaches the shared segment and disconnects; tells what went wrong on the way, if anything.
@@ -57,6 +60,7 @@ private:
     X11ScreenGrabber(std::unique_ptr<X11Connection> connection, QRect area);
     void attachSharedSegment();
     void watchDamage();
+    void readDamageNotifications();
     std::optional<Frame> grabShared(const QRect& rows, Error* error);
     std::optional<Frame> grabOverConnection(const QRect& rows, Error* error);
     Error failure(xcb_generic_error_t* xError) const;
