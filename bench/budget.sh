@@ -30,8 +30,10 @@ sorvane=$(cd "$build" && pwd)/src/sorvane
 
 desktop=$(mktemp -d /tmp/sorvane-budget.XXXXXX)
 app=
+picture=
 cleanup() {
     [[ -n $viewer ]] && kill "$viewer" 2>/dev/null || true
+    [[ -n $picture ]] && kill "$picture" 2>/dev/null || true
     [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null || true
     "$here/tools/headless-desktop.sh" stop "$desktop"
     rm -rf "$desktop"
@@ -42,6 +44,7 @@ trap cleanup EXIT
 . "$desktop/env"
 work=$desktop/work
 mkdir -p "$work"
+cc -O2 -o "$work/show-picture" "$here/bench/show-picture.c" -lxcb
 
 now_ms() { date +%s%3N; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app/status"; }
@@ -137,18 +140,23 @@ echo "watching a changing screen: $(per_hour $(( $(cpu_ticks) - ticks )) "$secon
 echo "resident while watching: first $(mb "$rss_first"), most $(mb "$rss_most"), last $(mb "$(rss_kb)")"
 
 echo "== code to popup, $trials trials"
+# The code is put on the screen by show-picture, which tells the moment the X server painted it.
 show_on_root "$work/still.png"
 : > "$work/latency"
 for n in $(seq 1 "$trials"); do
-    screen=$(code_screen "$n")
+    qrencode -s 6 -o "$work/code.png" "bütçe $n $(date +%N)"
+    read -r width height < <(identify -format '%w %h\n' "$work/code.png")
+    convert "$work/code.png" BGRA:"$work/code.bgra"
     sleep "0.$(( RANDOM % 10 ))$(( RANDOM % 10 ))" # the code comes at any moment of capture's second
-    show_on_root "$screen"; t0=$(now_ms)
+    "$work/show-picture" "$work/code.bgra" "$width" "$height" 300 300 > "$work/shown" &
+    picture=$!
     window=
     for _ in $(seq 1 1000); do window=$(popup_window); [[ -n $window ]] && break; sleep 0.005; done
-    [[ -n $window ]] || { echo "budget: no popup in trial $n" >&2; exit 1; }
-    echo $(( $(now_ms) - t0 )) >> "$work/latency"
+    popup_seen=$(now_ms)
+    [[ -n $window && -s $work/shown ]] || { echo "budget: no popup in trial $n" >&2; exit 1; }
+    echo $(( popup_seen - $(cat "$work/shown") )) >> "$work/latency"
     dismiss_popup "$window"
-    show_on_root "$work/still.png"
+    kill "$picture"; wait "$picture" 2>/dev/null || true; picture=
 done
 echo "code to popup: median $(quantile 0.5 < "$work/latency") ms, p95 $(quantile 0.95 < "$work/latency") ms," \
     "most $(quantile 1 < "$work/latency") ms"
