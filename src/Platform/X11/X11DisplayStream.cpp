@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -22,8 +22,7 @@ constexpr auto settleTime = std::chrono::milliseconds(100);
 } // namespace
 
 X11DisplayStream::X11DisplayStream(QString display)
-    : m_display(std::move(display))
-    , m_stopEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    : m_display(std::move(display)) {}
 
 X11DisplayStream::~X11DisplayStream() {
     stop();
@@ -34,9 +33,9 @@ X11DisplayStream::~X11DisplayStream() {
 std::optional<Error> X11DisplayStream::start(Callbacks callbacks, double minimumInterval) {
     if (m_grabber)
         return std::nullopt;
-    if (m_stopEvent < 0)
-        return Error{errorNoWakeUp,
-                     QStringLiteral("The capture thread cannot be woken up: %1").arg(strerror(errno))};
+    if (m_stopEvent < 0 && (m_stopEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) < 0)
+        return Error{errorNoWakeUp, QStringLiteral("The capture thread cannot be woken up: %1")
+                                        .arg(QString::fromStdString(std::generic_category().message(errno)))};
     Error error;
     std::unique_ptr<X11ScreenGrabber> grabber = X11ScreenGrabber::open(m_display, &error);
     if (!grabber)

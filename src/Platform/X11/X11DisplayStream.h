@@ -39,5 +39,5 @@ private:
     std::thread m_thread;
     std::mutex m_lock;
     bool m_stopping = false; // under m_lock
-    const int m_stopEvent;   // an eventfd, readable once stop() was called
+    int m_stopEvent = -1;    // an eventfd, readable once stop() was called
 };
