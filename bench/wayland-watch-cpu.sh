@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# CPU time of `sorvane watch` on the headless Wayland desktop (ScreenCast portal + PipeWire) over SECONDS
+# CPU time (and resident memory at the end) of `sorvane watch` on the headless Wayland desktop (ScreenCast
+# portal + PipeWire) over SECONDS
 # (default 60): with a still screen, and with a screen that changes ten times a second. Also what the portal's
 # screen-cast back end (xdg-desktop-portal-wlr, which copies the output for us) spent meanwhile.
 #   bench/wayland-watch-cpu.sh [BUILD_DIR [SECONDS [WxH]]]
@@ -16,7 +17,7 @@ cpu_seconds() {
 
 # measure LABEL: runs `sorvane watch` for $seconds on this desktop and prints its CPU time.
 measure() {
-    local log pid portal before after portal_before portal_after
+    local log pid portal before after portal_before portal_after resident
     log=$(mktemp)
     "$build/src/sorvane" watch > /dev/null 2> "$log" &
     pid=$!
@@ -26,10 +27,12 @@ measure() {
     before=$(cpu_seconds "$pid"); portal_before=$(cpu_seconds "$portal")
     sleep "$seconds"
     after=$(cpu_seconds "$pid"); portal_after=$(cpu_seconds "$portal")
+    resident=$(awk '/^VmRSS:/ { printf "%.1f MB", $2 / 1024 }' "/proc/$pid/status")
     kill -TERM "$pid"; wait "$pid" || true
     awk -v l="$1" -v b="$before" -v a="$after" -v pb="$portal_before" -v pa="$portal_after" -v s="$seconds" \
-        'BEGIN { printf "sorvane watch, %s: %.2f s CPU in %d s = %.2f %% of one core (portal back end: %.2f %%)\n",
-                 l, a - b, s, 100 * (a - b) / s, 100 * (pa - pb) / s }'
+        -v r="$resident" \
+        'BEGIN { printf "sorvane watch, %s: %.2f s CPU in %d s = %.2f %% of one core (portal back end: %.2f %%), resident %s\n",
+                 l, a - b, s, 100 * (a - b) / s, 100 * (pa - pb) / s, r }'
     rm -f "$log"
 }
 
