@@ -1,17 +1,19 @@
 #include "Platform/Portal/PipeWireDisplayStream.h"
 
-#include "Services/ScreenCapture/WholeFrameRows.h"
+#include "Platform/Portal/PipeWireImageRows.h"
 #include "Utilities/Log.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
+#include <sys/mman.h>
 #include <system_error>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -52,15 +54,50 @@ const spa_pod* buildFormat(spa_pod_builder* builder, int rate) {
         SPA_POD_CHOICE_RANGE_Fraction(&wantedRate, &noRate, &anyRate)));
 }
 
-// Buffers we can read directly: plain memory or memory file descriptors (mapped by the stream).
+// Buffers we can read directly: plain memory or memory file descriptors (mapped as they are read). One may
+// be held back for a while, and the compositor needs two others, or its screen cast may stall.
 const spa_pod* buildBuffers(spa_pod_builder* builder) {
     return static_cast<const spa_pod*>(spa_pod_builder_add_object(
         builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-        SPA_POD_CHOICE_RANGE_Int(4, 2, 16), SPA_PARAM_BUFFERS_dataType,
+        SPA_POD_CHOICE_RANGE_Int(4, 3, 16), SPA_PARAM_BUFFERS_dataType,
         SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
 }
 
 #pragma GCC diagnostic pop
+
+// The memory of a buffer's data block while the object lives: plain memory as it is, a memory file mapped
+// for the occasion, so that an image counts in our resident memory only while it is read.
+class MappedData {
+public:
+    explicit MappedData(const spa_data& data) {
+        if (data.data) {
+            m_start = static_cast<const std::uint8_t*>(data.data);
+            return;
+        }
+        const off_t page = off_t(sysconf(_SC_PAGESIZE));
+        const off_t offset = off_t(data.mapoffset) / page * page;
+        m_length = std::size_t(off_t(data.mapoffset) - offset) + data.maxsize;
+        void* address = mmap(nullptr, m_length, PROT_READ, MAP_SHARED | MAP_POPULATE, int(data.fd), offset);
+        if (address == MAP_FAILED)
+            return;
+        m_mapping = address;
+        m_start = static_cast<const std::uint8_t*>(address) + (off_t(data.mapoffset) - offset);
+    }
+    ~MappedData() {
+        if (m_mapping)
+            munmap(m_mapping, m_length);
+    }
+    MappedData(const MappedData&) = delete;
+    MappedData& operator=(const MappedData&) = delete;
+
+    // The first byte of the block; null when it cannot be read.
+    const std::uint8_t* start() const { return m_start; }
+
+private:
+    void* m_mapping = nullptr;
+    std::size_t m_length = 0;
+    const std::uint8_t* m_start = nullptr;
+};
 
 } // namespace
 
@@ -78,6 +115,9 @@ struct PipeWireDisplayStream::Listener {
         };
         streamEvents.process = [](void* data) {
             static_cast<Listener*>(data)->owner->handleProcess();
+        };
+        streamEvents.remove_buffer = [](void* data, pw_buffer* buffer) {
+            static_cast<Listener*>(data)->owner->handleRemovedBuffer(buffer);
         };
         registryEvents.version = PW_VERSION_REGISTRY_EVENTS;
         registryEvents.global_remove = [](void* data, uint32_t id) {
@@ -210,9 +250,8 @@ std::optional<Error> PipeWireDisplayStream::connect(const PortalScreenCast::Stre
     std::uint8_t buffer[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
     const spa_pod* params[] = {buildFormat(&builder, rate)};
-    const int result = pw_stream_connect(
-        m_stream, PW_DIRECTION_INPUT, stream.nodeId,
-        pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
+    const int result = pw_stream_connect(m_stream, PW_DIRECTION_INPUT, stream.nodeId,
+                                         pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT), params, 1);
     pw_thread_loop_unlock(m_loop);
     if (result < 0)
         return Error{-result,
@@ -258,7 +297,7 @@ void PipeWireDisplayStream::teardown() {
     m_core = nullptr;
     m_context = nullptr;
     m_listener.reset();
-    m_holding = false;
+    m_held = nullptr; // went with the stream
     m_lastDelivery = {};
 }
 
@@ -301,7 +340,7 @@ void PipeWireDisplayStream::handleFormat(const spa_pod* format) {
 }
 
 void PipeWireDisplayStream::handleProcess() {
-    // Take the newest buffer and hand every buffer back, also while images are held back.
+    // Take the newest buffer and hand every other one back.
     pw_buffer* newest = nullptr;
     while (pw_buffer* next = pw_stream_dequeue_buffer(m_stream)) {
         if (newest)
@@ -310,67 +349,72 @@ void PipeWireDisplayStream::handleProcess() {
     }
     if (!newest)
         return;
-    const spa_data& data = newest->buffer->datas[0];
-    const std::ptrdiff_t stride = data.chunk->stride > 0 ? data.chunk->stride : std::ptrdiff_t(m_width) * 4;
-    const std::size_t needed = std::size_t(data.chunk->offset) + std::size_t(stride) * std::size_t(m_height);
-    const bool usable = m_state == State::streaming && data.data && data.chunk->size > 0 && m_width > 0 &&
-                        m_height > 0 && stride >= std::ptrdiff_t(m_width) * 4 && needed <= data.maxsize &&
-                        !(data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED);
-    if (usable) {
-        const Frame frame = asBgra(static_cast<const std::uint8_t*>(data.data) + data.chunk->offset, stride);
-        if (std::chrono::steady_clock::now() - m_lastDelivery >= m_minimumInterval)
-            deliver(frame);
-        else
-            hold(frame);
+    if (!isUsable(*newest->buffer)) {
+        pw_stream_queue_buffer(m_stream, newest);
+        return;
     }
+    if (std::chrono::steady_clock::now() - m_lastDelivery < m_minimumInterval) {
+        hold(newest);
+        return;
+    }
+    if (m_held) // older than this one
+        pw_stream_queue_buffer(m_stream, std::exchange(m_held, nullptr));
+    deliver(*newest->buffer);
     pw_stream_queue_buffer(m_stream, newest);
 }
 
-void PipeWireDisplayStream::handleHoldTimer() {
-    if (!m_holding || m_state != State::streaming)
-        return;
-    deliver(Frame{m_held.data(), m_width, m_height, std::ptrdiff_t(m_width) * 4});
+bool PipeWireDisplayStream::isUsable(const spa_buffer& buffer) const {
+    const spa_data& data = buffer.datas[0];
+    const bool readable = data.data || (data.type == SPA_DATA_MemFd && data.fd >= 0);
+    const std::ptrdiff_t stride = strideOf(data);
+    const std::size_t needed = std::size_t(data.chunk->offset) + std::size_t(stride) * std::size_t(m_height);
+    return m_state == State::streaming && readable && data.chunk->size > 0 && m_width > 0 && m_height > 0 &&
+           stride >= std::ptrdiff_t(m_width) * 4 && needed <= data.maxsize &&
+           !(data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED);
 }
 
-void PipeWireDisplayStream::deliver(const Frame& frame) {
+std::ptrdiff_t PipeWireDisplayStream::strideOf(const spa_data& data) const {
+    return data.chunk->stride > 0 ? data.chunk->stride : std::ptrdiff_t(m_width) * 4;
+}
+
+void PipeWireDisplayStream::handleHoldTimer() {
+    if (!m_held || m_state != State::streaming)
+        return;
+    pw_buffer* held = std::exchange(m_held, nullptr);
+    deliver(*held->buffer);
+    pw_stream_queue_buffer(m_stream, held);
+}
+
+void PipeWireDisplayStream::handleRemovedBuffer(pw_buffer* buffer) {
+    if (buffer == m_held)
+        m_held = nullptr;
+}
+
+void PipeWireDisplayStream::deliver(const spa_buffer& buffer) {
     m_lastDelivery = std::chrono::steady_clock::now();
-    m_holding = false;
     if (!m_callbacks.onImage)
         return;
-    WholeFrameRows image(frame);
+    const spa_data& data = buffer.datas[0];
+    const MappedData memory(data);
+    if (!memory.start())
+        return;
+    PipeWireImageRows image(Frame{memory.start() + data.chunk->offset, m_width, m_height, strideOf(data)},
+                            isRgbOrder(m_format));
     m_callbacks.onImage(image);
 }
 
-void PipeWireDisplayStream::hold(const Frame& frame) {
-    const std::size_t rowBytes = std::size_t(frame.width) * 4;
-    m_held.resize(rowBytes * std::size_t(frame.height));
-    for (int y = 0; y < frame.height; ++y)
-        std::memcpy(m_held.data() + rowBytes * std::size_t(y), frame.row(y), rowBytes);
-    if (!m_holding) {
+// Kept out of PipeWire's pool until it is delivered or a newer one replaces it: the compositor draws into
+// the other buffers meanwhile, and nothing is copied.
+void PipeWireDisplayStream::hold(pw_buffer* buffer) {
+    if (m_held) {
+        pw_stream_queue_buffer(m_stream, m_held);
+    } else {
         timespec delay = toTimespec(m_lastDelivery + m_minimumInterval - std::chrono::steady_clock::now());
         timespec soon{0, 1};
         pw_loop_update_timer(pw_thread_loop_get_loop(m_loop), m_holdTimer,
                              delay.tv_sec > 0 || delay.tv_nsec > 0 ? &delay : &soon, nullptr, false);
     }
-    m_holding = true;
-}
-
-Frame PipeWireDisplayStream::asBgra(const std::uint8_t* pixels, std::ptrdiff_t stride) {
-    if (!isRgbOrder(m_format))
-        return {pixels, m_width, m_height, stride};
-    const std::size_t rowBytes = std::size_t(m_width) * 4;
-    m_converted.resize(rowBytes * std::size_t(m_height));
-    for (int y = 0; y < m_height; ++y) {
-        const std::uint8_t* source = pixels + stride * y;
-        std::uint8_t* target = m_converted.data() + rowBytes * std::size_t(y);
-        for (std::size_t x = 0; x < rowBytes; x += 4) {
-            target[x] = source[x + 2];
-            target[x + 1] = source[x + 1];
-            target[x + 2] = source[x];
-            target[x + 3] = source[x + 3];
-        }
-    }
-    return {m_converted.data(), m_width, m_height, std::ptrdiff_t(rowBytes)};
+    m_held = buffer;
 }
 
 void PipeWireDisplayStream::handlePortalClosed() {

@@ -10,14 +10,16 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 struct pw_thread_loop;
 struct pw_context;
 struct pw_core;
 struct pw_stream;
 struct pw_registry;
+struct pw_buffer;
 struct spa_source;
+struct spa_buffer;
+struct spa_data;
 
 // The display of a Wayland session, through the desktop's ScreenCast portal and PipeWire. `start()` opens a
 // portal session (resumed with the stored restore token, so the dialog appears only the first time), stores
@@ -53,9 +55,11 @@ private:
     void handleFormat(const struct spa_pod* format);
     void handleProcess();
     void handleHoldTimer();
-    void deliver(const Frame& frame);
-    void hold(const Frame& frame);
-    Frame asBgra(const std::uint8_t* pixels, std::ptrdiff_t stride);
+    void handleRemovedBuffer(struct pw_buffer* buffer);
+    bool isUsable(const struct spa_buffer& buffer) const;
+    std::ptrdiff_t strideOf(const struct spa_data& data) const;
+    void deliver(const struct spa_buffer& buffer);
+    void hold(struct pw_buffer* buffer);
     void end(const QString& reason);
     void handlePortalClosed();
 
@@ -80,14 +84,12 @@ private:
     QString m_endReason;
     bool m_portalClosed = false;
 
-    // The negotiated format, and the PipeWire thread's buffers.
+    // The negotiated format, and the buffer held back for delivery (on the PipeWire thread).
     std::uint32_t m_format = 0;
     int m_width = 0;
     int m_height = 0;
     std::chrono::steady_clock::time_point m_lastDelivery{};
-    bool m_holding = false;
-    std::vector<std::uint8_t> m_held;
-    std::vector<std::uint8_t> m_converted;
+    struct pw_buffer* m_held = nullptr;
 
     mutable std::mutex m_sizeMutex; // guards m_displaySize, written on the PipeWire thread
     QSize m_displaySize;

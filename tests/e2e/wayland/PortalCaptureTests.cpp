@@ -59,6 +59,31 @@ TEST_F(PortalCaptureTest, DeliversFullImagesNoCloserThanTheMinimumInterval) {
         EXPECT_GE(times[i] - times[i - 1], 490ms) << "between images " << i - 1 << " and " << i;
 }
 
+TEST_F(PortalCaptureTest, TheLastChangeWithinAnIntervalIsDeliveredOnceItIsOver) {
+    const auto setBackground = [](const char* colour) {
+        return WaylandDesktop::swaymsg({QStringLiteral("output"), QStringLiteral("HEADLESS-1"),
+                                        QStringLiteral("bg"), QString::fromLatin1(colour),
+                                        QStringLiteral("solid_color")});
+    };
+    ASSERT_TRUE(setBackground("#404040"));
+    std::atomic<QRgb> corner = 0;
+    PipeWireDisplayStream stream(tokens());
+    StreamRecorder recorder;
+    ASSERT_EQ(stream.start(recorder.callbacks([&](const Frame& frame) {
+        const std::uint8_t* pixel = frame.row(10) + 10 * 4;
+        corner = qRgb(pixel[2], pixel[1], pixel[0]);
+    }),
+                           2.0),
+              std::nullopt);
+    ASSERT_TRUE(recorder.waitForImages(1));
+    // Two changes in quick succession: the first is delivered at once or held back, the second is held back
+    // until the interval is over, and it is the picture that stays.
+    ASSERT_TRUE(setBackground("#c00000"));
+    ASSERT_TRUE(setBackground("#0000c0"));
+    EXPECT_TRUE(processEventsUntil([&] { return corner == qRgb(0, 0, 0xc0); }, 20000)) << std::hex << corner;
+    stream.stop();
+}
+
 TEST_F(PortalCaptureTest, QrCodeShownOnScreenIsFoundInTheReducedImage) {
     const QString payload = QStringLiteral("https://sorvane.example/wayland?frame=pipewire");
     const QString imagePath = m_folder.filePath(QStringLiteral("code.png"));
