@@ -2,7 +2,6 @@
 #include "App/ScanCommand.h"
 #include "App/SorvaneApp.h"
 #include "App/WatchCommand.h"
-#include "Platform/ProcessMemory.h"
 #include "Platform/SessionKind.h"
 #include "Utilities/Log.h"
 
@@ -57,7 +56,6 @@ int runCommandLine(int argc, char** argv, const QString& command, const QStringL
 } // namespace
 
 int main(int argc, char** argv) {
-    ProcessMemory::returnLargeBlocksToSystem();
     Log::installMessageHandler();
     QCoreApplication::setOrganizationName(QStringLiteral("Sorvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
