@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Where the running application's resident memory lies, on a headless 2560×1440 X11 desktop
+# (tools/headless-desktop.sh): the resident totals and the largest mappings (/proc/PID/smaps summed per
+# file, with the heap and the anonymous mappings apart) after start, while watching a still screen, with a
+# popup on screen, after N more popups, and after watching stopped.
+#
+#   bench/resident-map.sh [BUILD_DIR] [--popups N] [--top N] [--keep DIR]
+# Defaults: build, 20 popups, the 12 largest mappings. --keep DIR keeps each stage's smaps in DIR.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=build
+popups=20
+top=12
+keep=
+while [[ $# -gt 0 ]]; do
+    case $1 in
+    --popups) popups=$2; shift 2 ;;
+    --top) top=$2; shift 2 ;;
+    --keep) keep=$2; shift 2 ;;
+    -*) echo "resident-map: unknown option $1" >&2; exit 2 ;;
+    *) build=$1; shift ;;
+    esac
+done
+sorvane=$(cd "$build" && pwd)/src/sorvane
+[[ -x $sorvane ]] || { echo "resident-map: $sorvane is missing; build first" >&2; exit 1; }
+[[ -n $keep ]] && mkdir -p "$keep" && keep=$(cd "$keep" && pwd)
+
+desktop=$(mktemp -d /tmp/sorvane-resident.XXXXXX)
+app=
+viewer=
+cleanup() {
+    [[ -n $viewer ]] && kill "$viewer" 2>/dev/null || true
+    [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null || true
+    "$here/tools/headless-desktop.sh" stop "$desktop"
+    rm -rf "$desktop"
+}
+trap cleanup EXIT
+"$here/tools/headless-desktop.sh" start "$desktop" --size 2560x1440x24
+# shellcheck disable=SC1091
+. "$desktop/env"
+work=$desktop/work
+mkdir -p "$work"
+
+# The totals of /proc/PID/status, then the largest mappings summed per name: resident and anonymous kB.
+stage() {
+    local name=$1
+    echo "== $name"
+    awk '/^(VmRSS|VmHWM|RssAnon|RssFile|RssShmem):/ { printf "  %-9s %7.1f MB\n", $1, $2 / 1024 }' \
+        "/proc/$app/status"
+    awk '
+        /^[0-9a-f]+-[0-9a-f]+ / { name = NF >= 6 ? $6 : "[anonymous]"; next }
+        /^Rss:/ { rss[name] += $2 }
+        /^Anonymous:/ { anon[name] += $2 }
+        END { for (n in rss) if (rss[n] > 0) printf "%8d kB %8d kB anon  %s\n", rss[n], anon[n], n }
+    ' "/proc/$app/smaps" | sort -rn | head -n "$top"
+    [[ -n $keep ]] && cp "/proc/$app/smaps" "$keep/$name.smaps"
+    return 0
+}
+
+popup_window() { xdotool search --onlyvisible --name '^QR Bulundu$' 2>/dev/null | head -1 || true; }
+wait_for_popup() {
+    local window=
+    for _ in $(seq 1 1000); do window=$(popup_window); [[ -n $window ]] && break; sleep 0.01; done
+    [[ -n $window ]] || { echo "resident-map: no popup" >&2; exit 1; }
+    echo "$window"
+}
+# Clicks the popup's "Dismiss" button, at the right end of its bottom row.
+dismiss_popup() {
+    local window=$1 X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $(( X + WIDTH - 16 - 24 )) $(( Y + HEIGHT - 16 - 10 )) click 1
+    for _ in $(seq 1 200); do [[ -z $(popup_window) ]] && return 0; sleep 0.02; done
+    echo "resident-map: the popup did not go away" >&2; exit 1
+}
+shown=0
+show_on_root() {
+    local previous=$viewer
+    shown=$(( shown + 1 ))
+    display -title "shown$shown" -geometry +0+0 "$1" &
+    viewer=$!
+    for _ in $(seq 1 500); do
+        [[ -n $(xdotool search --onlyvisible --name "^shown$shown\$" 2>/dev/null) ]] && break
+        sleep 0.01
+    done
+    [[ -n $previous ]] && kill "$previous" 2>/dev/null || true
+}
+convert -size 2560x1440 xc:'#d8d8d8' "$work/still.png"
+code_screen() { # N → a screen with a code of its own
+    qrencode -s 6 -o "$work/code.png" "yerleşik bellek $1 $(date +%N)"
+    convert "$work/still.png" "$work/code.png" -geometry +300+300 -composite "$work/screen.png"
+    echo "$work/screen.png"
+}
+
+show_on_root "$work/still.png"
+"$sorvane" 2> "$work/app.log" &
+app=$!
+sleep 5
+stage after-start
+
+"$sorvane" start
+for _ in $(seq 1 200); do grep -q 'Ekran yakalama başladı' "$work/app.log" && break; sleep 0.05; done
+sleep 5
+stage watching-still
+
+show_on_root "$(code_screen 0)"
+window=$(wait_for_popup)
+sleep 1
+stage popup-on-screen
+dismiss_popup "$window"
+
+for n in $(seq 1 "$popups"); do
+    show_on_root "$(code_screen "$n")"
+    dismiss_popup "$(wait_for_popup)"
+done
+show_on_root "$work/still.png"
+sleep 3
+stage "after-$((popups + 1))-popups"
+
+"$sorvane" stop
+sleep 3
+stage stopped

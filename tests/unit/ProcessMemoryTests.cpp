@@ -1,0 +1,52 @@
+#include "Platform/ProcessMemory.h"
+
+#include <QFile>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+constexpr long mebibyte = 1024 * 1024;
+
+// The process's resident anonymous memory, from /proc/self/status.
+long residentAnonymousBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').first().toLong() * 1024;
+    }
+    return -1;
+}
+
+// Writes every page of `bytes` at `block`, in a way the compiler cannot leave out.
+void touch(void* block, long bytes) {
+    std::memset(block, 1, bytes);
+    asm volatile("" : : "r"(block) : "memory");
+}
+
+// A detection pass on a worker thread, as glibc keeps it: once a frame-sized buffer has been freed, the
+// next one comes from the thread's heap, and a small block that outlives it keeps it from the heap's top.
+TEST(ProcessMemoryTest, FreeMemoryHeldInAWorkerThreadsHeapGoesBackToTheSystem) {
+    const long before = residentAnonymousBytes();
+    ASSERT_GT(before, 0);
+    void* survivor = nullptr;
+    std::thread([&survivor] {
+        void* frame = std::malloc(16 * mebibyte);
+        touch(frame, 16 * mebibyte);
+        std::free(frame);
+        void* buffer = std::malloc(8 * mebibyte);
+        touch(buffer, 8 * mebibyte);
+        survivor = std::malloc(64);
+        std::free(buffer);
+    }).join();
+    ASSERT_GT(residentAnonymousBytes() - before, 6 * mebibyte) << "the heap no longer holds freed blocks";
+    ProcessMemory::returnFreeMemory();
+    EXPECT_LT(residentAnonymousBytes() - before, 2 * mebibyte);
+    std::free(survivor);
+}
+
+} // namespace
