@@ -162,17 +162,21 @@ echo "code to popup: median $(quantile 0.5 < "$work/latency") ms, p95 $(quantile
     "most $(quantile 1 < "$work/latency") ms"
 
 echo "== $popups popups"
-rss_before=$(rss_kb)
+# Settled figures are read once the screen has stood still for a moment; the most is read with a popup up.
+sleep 3
+rss_before=$(rss_kb); rss_most=$rss_before
 for n in $(seq 1 "$popups"); do
     show_on_root "$(code_screen "p$n")"
     window=
     for _ in $(seq 1 1000); do window=$(popup_window); [[ -n $window ]] && break; sleep 0.01; done
     [[ -n $window ]] || { echo "budget: no popup for code $n" >&2; exit 1; }
+    rss=$(rss_kb); (( rss > rss_most )) && rss_most=$rss
     dismiss_popup "$window"
-    (( n == popups / 2 )) && rss_half=$(rss_kb)
+    if (( n == popups / 2 )); then sleep 3; rss_half=$(rss_kb); fi
 done
-sleep 2
-echo "resident around popups: before $(mb "$rss_before"), after half $(mb "${rss_half:-0}"), after all $(mb "$(rss_kb)")"
+sleep 3
+echo "resident around popups: settled before $(mb "$rss_before"), after half $(mb "${rss_half:-0}")," \
+    "after all $(mb "$(rss_kb)"); most with a popup up $(mb "$rss_most")"
 echo "popups shown: $(grep -c 'Popup gösterildi' "$work/app.log")"
 grep -q 'Akış hatayla durdu' "$work/app.log" && echo "budget: the stream failed, see the log" >&2
 exit 0

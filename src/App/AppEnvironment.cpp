@@ -3,7 +3,6 @@
 #include "Actions/CodeActionRegistry.h"
 #include "Actions/URLActionHandler.h"
 #include "Coordinators/DetectionCoordinator.h"
-#include "Platform/ProcessMemory.h"
 #include "Platform/SerialQueue.h"
 #include "Services/Dedup/CooldownTracker.h"
 #include "Services/Detection/QRDetectionService.h"
@@ -80,12 +79,8 @@ void AppEnvironment::wire() {
         return self->m_settings->toggleHotKey.get().displayString();
     };
     m_coordinator->onStateChange = [weak](WatchState state) {
-        if (const std::shared_ptr<AppEnvironment> self = weak.lock()) {
+        if (const std::shared_ptr<AppEnvironment> self = weak.lock())
             self->m_statusBar->update(state);
-            // The detection's working buffers are only held, not used, until watching resumes.
-            if (state != WatchState::watching)
-                ProcessMemory::returnFreeMemory();
-        }
     };
     m_coordinator->onNewCode = [weak](const DetectedCode& code) {
         if (const std::shared_ptr<AppEnvironment> self = weak.lock())

@@ -192,6 +192,7 @@ protected:
     QRgb probe = 0; // the pixel at probeAt in the latest image
     QPoint probeAt{150, 150};
     std::optional<QString> endReason;
+    int stills = 0; // still spells reported
     FrameReducer reducer;
     std::vector<std::uint8_t> pixels;
 
@@ -210,6 +211,10 @@ protected:
                 [this](const QString& reason) {
                     std::lock_guard guard(lock);
                     endReason = reason;
+                },
+                [this] {
+                    std::lock_guard guard(lock);
+                    ++stills;
                 }};
     }
 
@@ -260,6 +265,7 @@ TEST_F(X11DisplayStreamTest, DrawingAfterAStillSpellBringsAPictureBeforeTheNextT
     // Still past the first tick: nothing to hand over then.
     processEventsUntil([&] { return std::chrono::steady_clock::now() > firstPicture + 6s; }, 10000);
     ASSERT_EQ(images, 1) << "the screen should be still";
+    EXPECT_TRUE(waitFor([&] { return stills == 1; })) << stills;
 
     const auto window =
         showWindow(QPixmap::fromImage(composeFrame({200, 200}, {}, QColor(200, 10, 30))), {100, 100});

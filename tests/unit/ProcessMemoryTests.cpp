@@ -1,6 +1,6 @@
 #include "Platform/ProcessMemory.h"
+#include "support/ResidentMemory.h"
 
-#include <QFile>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -9,18 +9,6 @@
 namespace {
 
 constexpr long mebibyte = 1024 * 1024;
-
-// The process's resident anonymous memory, from /proc/self/status.
-long residentAnonymousBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').first().toLong() * 1024;
-    }
-    return -1;
-}
 
 // Writes every page of `bytes` at `block`, in a way the compiler cannot leave out.
 void touch(void* block, long bytes) {
@@ -31,6 +19,8 @@ void touch(void* block, long bytes) {
 // A detection pass on a worker thread, as glibc keeps it: once a frame-sized buffer has been freed, the
 // next one comes from the thread's heap, and a small block that outlives it keeps it from the heap's top.
 TEST(ProcessMemoryTest, FreeMemoryHeldInAWorkerThreadsHeapGoesBackToTheSystem) {
+    if (!usesGlibcAllocator())
+        GTEST_SKIP() << "a sanitizer's allocator";
     const long before = residentAnonymousBytes();
     ASSERT_GT(before, 0);
     void* survivor = nullptr;

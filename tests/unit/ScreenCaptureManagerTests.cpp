@@ -6,6 +6,7 @@
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/QrImages.h"
+#include "support/ResidentMemory.h"
 
 #include <atomic>
 #include <future>
@@ -32,6 +33,12 @@ struct FakeDisplay {
             return;
         WholeFrameRows rows(frameOf(image));
         callbacks.onImage(rows);
+    }
+
+    void still() {
+        std::lock_guard guard(lock);
+        if (callbacks.onStill)
+            callbacks.onStill();
     }
 
     void end(const QString& reason) {
@@ -131,6 +138,28 @@ protected:
 
     QStringList captureLog() const { return log.lines().filter(QStringLiteral("ScreenCapture: ")); }
 };
+
+TEST_F(ScreenCaptureManagerTest, FrameBuffersGoBackWhileTheScreenStandsStillAndOnceStopped) {
+    if (!usesGlibcAllocator())
+        GTEST_SKIP() << "a sanitizer's allocator";
+    constexpr long frameBytes = 1920 * 1080 * 4; // what a 4K image is reduced into
+    const QImage red = filled(display.size, Qt::red), blue = filled(display.size, Qt::blue);
+    auto manager = makeManager();
+    ASSERT_EQ(manager->start(), std::nullopt);
+    display.push(red);
+    waitForDelivery(qRgb(255, 0, 0), 1);
+    const long watching = residentAnonymousBytes();
+    display.still();
+    EXPECT_TRUE(
+        processEventsUntil([&] { return watching - residentAnonymousBytes() > frameBytes * 3 / 4; }, 20000))
+        << (watching - residentAnonymousBytes()) / 1024 << " KiB went back";
+
+    display.push(blue); // capture goes on as before
+    waitForDelivery(qRgb(0, 0, 255), 2);
+    const long again = residentAnonymousBytes();
+    manager->stop();
+    EXPECT_GT(again - residentAnonymousBytes(), frameBytes * 3 / 4);
+}
 
 TEST_F(ScreenCaptureManagerTest, DeliversReducedFramesOnTheSampleThreadAndDropsIdleOnes) {
     const QImage red = filled(display.size, Qt::red), blue = filled(display.size, Qt::blue),

@@ -244,6 +244,9 @@ std::optional<Error> PipeWireDisplayStream::connect(const PortalScreenCast::Stre
     m_holdTimer = pw_loop_add_timer(
         pw_thread_loop_get_loop(m_loop),
         [](void* data, uint64_t) { static_cast<PipeWireDisplayStream*>(data)->handleHoldTimer(); }, this);
+    m_stillTimer = pw_loop_add_timer(
+        pw_thread_loop_get_loop(m_loop),
+        [](void* data, uint64_t) { static_cast<PipeWireDisplayStream*>(data)->handleStillTimer(); }, this);
 
     const double interval = std::chrono::duration<double>(m_minimumInterval).count();
     const int rate = interval > 0 ? std::max(1, int(std::lround(1.0 / interval))) : 1000;
@@ -281,6 +284,8 @@ void PipeWireDisplayStream::teardown() {
         pw_proxy_destroy(reinterpret_cast<pw_proxy*>(m_registry));
     if (m_holdTimer)
         pw_loop_destroy_source(pw_thread_loop_get_loop(m_loop), m_holdTimer);
+    if (m_stillTimer)
+        pw_loop_destroy_source(pw_thread_loop_get_loop(m_loop), m_stillTimer);
     if (m_core)
         pw_core_disconnect(m_core);
     if (m_context)
@@ -294,6 +299,7 @@ void PipeWireDisplayStream::teardown() {
     m_stream = nullptr;
     m_registry = nullptr;
     m_holdTimer = nullptr;
+    m_stillTimer = nullptr;
     m_core = nullptr;
     m_context = nullptr;
     m_listener.reset();
@@ -390,8 +396,17 @@ void PipeWireDisplayStream::handleRemovedBuffer(pw_buffer* buffer) {
         m_held = nullptr;
 }
 
+void PipeWireDisplayStream::handleStillTimer() {
+    if (!m_held && m_state == State::streaming && m_callbacks.onStill)
+        m_callbacks.onStill();
+}
+
 void PipeWireDisplayStream::deliver(const spa_buffer& buffer) {
     m_lastDelivery = std::chrono::steady_clock::now();
+    // Frames come only when the screen changes: without one for two intervals, it stands still.
+    timespec stillAfter =
+        toTimespec(std::max<std::chrono::nanoseconds>(2 * m_minimumInterval, std::chrono::seconds(1)));
+    pw_loop_update_timer(pw_thread_loop_get_loop(m_loop), m_stillTimer, &stillAfter, nullptr, false);
     if (!m_callbacks.onImage)
         return;
     const spa_data& data = buffer.datas[0];

@@ -55,6 +55,7 @@ private:
     void handleFormat(const struct spa_pod* format);
     void handleProcess();
     void handleHoldTimer();
+    void handleStillTimer();
     void handleRemovedBuffer(struct pw_buffer* buffer);
     bool isUsable(const struct spa_buffer& buffer) const;
     std::ptrdiff_t strideOf(const struct spa_data& data) const;
@@ -76,6 +77,7 @@ private:
     pw_stream* m_stream = nullptr;
     pw_registry* m_registry = nullptr;
     spa_source* m_holdTimer = nullptr;
+    spa_source* m_stillTimer = nullptr;
     std::unique_ptr<Listener> m_listener;
 
     std::mutex m_stateMutex; // guards m_endReason, m_portalClosed and the creation of m_loop

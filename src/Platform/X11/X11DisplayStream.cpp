@@ -85,7 +85,7 @@ void X11DisplayStream::run(const Callbacks& callbacks, double minimumInterval) {
     while (!error) {
         if (pictureOwed || m_grabber->hasChangedSinceLastGrab())
             pictureOwed = !handOverPicture(callbacks, error);
-        if (!error && !waitForNextPicture(next, minimumInterval))
+        if (!error && !waitForNextPicture(next, minimumInterval, callbacks))
             return;
     }
     std::lock_guard lock(m_lock);
@@ -104,7 +104,8 @@ bool X11DisplayStream::handOverPicture(const Callbacks& callbacks, std::optional
 // Waits for the next tick (never catching up on missed ones) and, when nothing was drawn by then, on
 // until something is: at most one picture per interval, yet a change after a still spell is seen at once.
 // False when stop() came first.
-bool X11DisplayStream::waitForNextPicture(Clock::time_point& next, double minimumInterval) {
+bool X11DisplayStream::waitForNextPicture(Clock::time_point& next, double minimumInterval,
+                                          const Callbacks& callbacks) {
     next = std::max(
         next + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(minimumInterval)),
         Clock::now());
@@ -112,6 +113,8 @@ bool X11DisplayStream::waitForNextPicture(Clock::time_point& next, double minimu
         return false;
     if (m_grabber->hasChangedSinceLastGrab())
         return true;
+    if (callbacks.onStill)
+        callbacks.onStill();
     if (!m_grabber->waitUntilDrawn(m_stopEvent))
         return false;
     next = Clock::now() + settleTime;

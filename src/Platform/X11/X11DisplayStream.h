@@ -30,7 +30,8 @@ private:
     void run(const Callbacks& callbacks, double minimumInterval);
     // Hands over a picture; tells whether the receiver read it, and in `error` what broke meanwhile.
     bool handOverPicture(const Callbacks& callbacks, std::optional<Error>& error);
-    bool waitForNextPicture(std::chrono::steady_clock::time_point& next, double minimumInterval);
+    bool waitForNextPicture(std::chrono::steady_clock::time_point& next, double minimumInterval,
+                            const Callbacks& callbacks);
     bool sleepUntil(std::chrono::steady_clock::time_point time) const;
 
     const QString m_display;

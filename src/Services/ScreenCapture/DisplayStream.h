@@ -20,6 +20,9 @@ public:
         // The stream ended by itself (display gone, sharing withdrawn); the text says why. Nothing more
         // arrives afterwards. Not called after stop().
         std::function<void(const QString& reason)> onEnded;
+        // The display has stopped changing: no image arrives until it changes again. Said once per still
+        // spell, on the images' thread; optional.
+        std::function<void()> onStill;
     };
 
     virtual ~DisplayStream() = default;

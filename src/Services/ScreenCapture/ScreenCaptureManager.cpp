@@ -1,5 +1,6 @@
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
 
+#include "Platform/ProcessMemory.h"
 #include "Services/ScreenCapture/FrameHash.h"
 #include "Services/ScreenCapture/FrameReducer.h"
 #include "Utilities/Log.h"
@@ -97,6 +98,7 @@ void ScreenCaptureManager::stop() {
     m_deliveringGeneration = 0;
     if (!m_samples.isCurrentThread())
         m_samples.drain(); // a frame being handed over finishes first
+    giveBackIdleMemory();
     if (error)
         qCCritical(Log::capture()).noquote()
             << QStringLiteral("Durdurma hatası: %1").arg(error->localizedDescription);
@@ -116,6 +118,7 @@ DisplayStream::Callbacks ScreenCaptureManager::callbacksFor(Session& session) {
     return {
         [this, &session](ImageRows& image) { handleImage(session, image); },
         [this, &session](const QString& reason) { handleEnded(session, reason); },
+        [this] { m_samples.submit([this] { giveBackIdleMemory(); }); }, // after the frames waiting
     };
 }
 
@@ -168,6 +171,15 @@ void ScreenCaptureManager::deliver(std::uint64_t generation, const FrameBuffer& 
     if (generation != m_deliveringGeneration || !onFrame)
         return;
     onFrame(Frame{frame.pixels.data(), frame.width, frame.height, std::ptrdiff_t(frame.width) * 4});
+}
+
+// Frames need their buffers, and the detection its working memory, only while the screen changes.
+void ScreenCaptureManager::giveBackIdleMemory() {
+    {
+        std::lock_guard lock(m_slotLock);
+        m_spareBuffers.clear();
+    }
+    ProcessMemory::returnFreeMemory();
 }
 
 // A frame may wait for delivery only while fewer than `queueDepth` (at least one) are waiting.

@@ -14,7 +14,8 @@
 // The application's frame source. Runs one DisplayStream at a time, reduces its images to the configured
 // size, drops idle frames (pixels equal to the last frame delivered; the first frame after each start is
 // always delivered) and hands the others to `onFrame` on its serial sample thread, keeping at most
-// `queueDepth` frames waiting (later images are skipped while the queue is full).
+// `queueDepth` frames waiting (later images are skipped while the queue is full). While the screen stands
+// still, and once stopped, the memory that only frames need goes back to the system.
 //
 // Two states: idle and capturing. start() and stop() may be called from any threads, also at the same
 // time: they run one after the other, so at most one stream ever runs. A stream that ends by itself makes
@@ -56,6 +57,7 @@ private:
     void deliver(std::uint64_t generation, const FrameBuffer& frame);
     std::shared_ptr<Session> takeCurrentSession();
 
+    void giveBackIdleMemory();
     bool reserveSlot(FrameBuffer& buffer);
     void releaseSlot(FrameBuffer buffer);
 

@@ -81,6 +81,8 @@ TEST_F(PortalCaptureTest, TheLastChangeWithinAnIntervalIsDeliveredOnceItIsOver) 
     ASSERT_TRUE(setBackground("#c00000"));
     ASSERT_TRUE(setBackground("#0000c0"));
     EXPECT_TRUE(processEventsUntil([&] { return corner == qRgb(0, 0, 0xc0); }, 20000)) << std::hex << corner;
+    // Then the screen stands still.
+    EXPECT_TRUE(processEventsUntil([&] { return recorder.stills() > 0; }, 20000));
     stream.stop();
 }
 

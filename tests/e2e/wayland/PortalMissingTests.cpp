@@ -17,7 +17,7 @@ TEST(PortalMissing, ScreenCaptureStartFailsAtOnceAndLeavesNoToken) {
     bool called = false;
     QElapsedTimer timer;
     timer.start();
-    const std::optional<Error> error = stream.start({[&](ImageRows&) { called = true; }, {}}, 1.0);
+    const std::optional<Error> error = stream.start({[&](ImageRows&) { called = true; }, {}, {}}, 1.0);
     ASSERT_TRUE(error);
     EXPECT_LT(timer.elapsed(), 30000);
     EXPECT_EQ(error->code, PortalRequest::portalMissing);

@@ -66,6 +66,10 @@ DisplayStream::Callbacks StreamRecorder::callbacks(std::function<void(const Fram
         m_height = frame.height;
         m_changed.notify_all();
     };
+    callbacks.onStill = [this] {
+        const std::lock_guard lock(m_mutex);
+        ++m_stills;
+    };
     callbacks.onEnded = [this](const QString& reason) {
         const std::lock_guard lock(m_mutex);
         m_ended = true;
@@ -94,6 +98,11 @@ std::vector<StreamRecorder::Clock::time_point> StreamRecorder::imageTimes() cons
 QString StreamRecorder::endReason() const {
     const std::lock_guard lock(m_mutex);
     return m_endReason;
+}
+
+int StreamRecorder::stills() const {
+    const std::lock_guard lock(m_mutex);
+    return m_stills;
 }
 
 int StreamRecorder::width() const {

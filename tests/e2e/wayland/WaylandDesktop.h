@@ -50,6 +50,7 @@ public:
 
     std::vector<Clock::time_point> imageTimes() const;
     QString endReason() const;
+    int stills() const; // still spells the stream reported
     int width() const;
     int height() const;
 
@@ -59,5 +60,6 @@ private:
     std::vector<Clock::time_point> m_times;
     int m_width = 0, m_height = 0;
     bool m_ended = false;
+    int m_stills = 0;
     QString m_endReason;
 };
