@@ -23,6 +23,7 @@ run: deps
 
 test: test-deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench # the benchmarks keep building
 	$(MAKE) test-asan
 	$(MAKE) test-tsan
 	$(MAKE) test-fuzz
