@@ -31,6 +31,7 @@ sorvane=$(cd "$build" && pwd)/src/sorvane
 desktop=$(mktemp -d /tmp/sorvane-budget.XXXXXX)
 app=
 picture=
+viewer=
 cleanup() {
     [[ -n $viewer ]] && kill "$viewer" 2>/dev/null || true
     [[ -n $picture ]] && kill "$picture" 2>/dev/null || true
@@ -69,31 +70,8 @@ icon_docked() {
     done
     return 1
 }
-popup_window() { xdotool search --onlyvisible --name '^QR Bulundu$' 2>/dev/null | head -1 || true; }
-# Clicks the popup's "Dismiss" button, at the right end of its bottom row.
-dismiss_popup() {
-    local window=$1 x y width height
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    x=$(( X + WIDTH - 16 - 24 )); y=$(( Y + HEIGHT - 16 - 10 ))
-    xdotool mousemove "$x" "$y" click 1
-    for _ in $(seq 1 200); do [[ -z $(popup_window) ]] && return 0; sleep 0.02; done
-    echo "budget: the popup did not go away" >&2; return 1
-}
-# Shows a picture in a borderless-enough window at the top-left (ImageMagick's display), replacing the one
-# before once it is on screen.
-viewer=
-shown=0
-show_on_root() {
-    local previous=$viewer
-    shown=$(( shown + 1 ))
-    display -title "shown$shown" -geometry +0+0 "$1" &
-    viewer=$!
-    for _ in $(seq 1 500); do
-        [[ -n $(xdotool search --onlyvisible --name "^shown$shown\$" 2>/dev/null) ]] && break
-        sleep 0.01
-    done
-    [[ -n $previous ]] && kill "$previous" 2>/dev/null || true
-}
+# shellcheck source=bench/app-on-desktop.sh
+. "$here/bench/app-on-desktop.sh"
 
 # Screens: a plain one, a few different full-size pictures for a changing screen, codes for popups.
 convert -size 2560x1440 xc:'#d8d8d8' "$work/still.png"
@@ -101,11 +79,6 @@ for i in 0 1 2 3; do
     convert -size 2560x1440 "gradient:hsb($((i * 90)),60%,80%)-hsb($((i * 90 + 45)),60%,40%)" \
         -pointsize 64 -fill black -annotate +200+400 "Ekran $i: değişen içerik" "$work/change$i.png"
 done
-code_screen() { # N → a screen with a code of payload "bütçe-N" on it
-    qrencode -s 6 -o "$work/code.png" "bütçe $1 $(date +%N)"
-    convert "$work/still.png" "$work/code.png" -geometry +300+300 -composite "$work/screen.png"
-    echo "$work/screen.png"
-}
 show_on_root "$work/still.png"
 
 echo "== launch"
@@ -166,10 +139,8 @@ echo "== $popups popups"
 sleep 3
 rss_before=$(rss_kb); rss_most=$rss_before
 for n in $(seq 1 "$popups"); do
-    show_on_root "$(code_screen "p$n")"
-    window=
-    for _ in $(seq 1 1000); do window=$(popup_window); [[ -n $window ]] && break; sleep 0.01; done
-    [[ -n $window ]] || { echo "budget: no popup for code $n" >&2; exit 1; }
+    show_on_root "$(code_screen "bütçe p$n")"
+    window=$(wait_for_popup)
     rss=$(rss_kb); (( rss > rss_most )) && rss_most=$rss
     dismiss_popup "$window"
     if (( n == popups / 2 )); then sleep 3; rss_half=$(rss_kb); fi

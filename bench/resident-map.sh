@@ -58,39 +58,9 @@ stage() {
     return 0
 }
 
-popup_window() { xdotool search --onlyvisible --name '^QR Bulundu$' 2>/dev/null | head -1 || true; }
-wait_for_popup() {
-    local window=
-    for _ in $(seq 1 1000); do window=$(popup_window); [[ -n $window ]] && break; sleep 0.01; done
-    [[ -n $window ]] || { echo "resident-map: no popup" >&2; exit 1; }
-    echo "$window"
-}
-# Clicks the popup's "Dismiss" button, at the right end of its bottom row.
-dismiss_popup() {
-    local window=$1 X Y WIDTH HEIGHT
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove $(( X + WIDTH - 16 - 24 )) $(( Y + HEIGHT - 16 - 10 )) click 1
-    for _ in $(seq 1 200); do [[ -z $(popup_window) ]] && return 0; sleep 0.02; done
-    echo "resident-map: the popup did not go away" >&2; exit 1
-}
-shown=0
-show_on_root() {
-    local previous=$viewer
-    shown=$(( shown + 1 ))
-    display -title "shown$shown" -geometry +0+0 "$1" &
-    viewer=$!
-    for _ in $(seq 1 500); do
-        [[ -n $(xdotool search --onlyvisible --name "^shown$shown\$" 2>/dev/null) ]] && break
-        sleep 0.01
-    done
-    [[ -n $previous ]] && kill "$previous" 2>/dev/null || true
-}
+# shellcheck source=bench/app-on-desktop.sh
+. "$here/bench/app-on-desktop.sh"
 convert -size 2560x1440 xc:'#d8d8d8' "$work/still.png"
-code_screen() { # N → a screen with a code of its own
-    qrencode -s 6 -o "$work/code.png" "yerleşik bellek $1 $(date +%N)"
-    convert "$work/still.png" "$work/code.png" -geometry +300+300 -composite "$work/screen.png"
-    echo "$work/screen.png"
-}
 
 show_on_root "$work/still.png"
 "$sorvane" 2> "$work/app.log" &
@@ -103,14 +73,14 @@ for _ in $(seq 1 200); do grep -q 'Ekran yakalama başladı' "$work/app.log" && 
 sleep 5
 stage watching-still
 
-show_on_root "$(code_screen 0)"
+show_on_root "$(code_screen "yerleşik bellek 0")"
 window=$(wait_for_popup)
 sleep 1
 stage popup-on-screen
 dismiss_popup "$window"
 
 for n in $(seq 1 "$popups"); do
-    show_on_root "$(code_screen "$n")"
+    show_on_root "$(code_screen "yerleşik bellek $n")"
     dismiss_popup "$(wait_for_popup)"
 done
 show_on_root "$work/still.png"
