@@ -1,6 +1,7 @@
 #include "Platform/X11/X11DisplayStream.h"
 #include "Platform/X11/X11ScreenRecordingPermission.h"
 #include "Services/ScreenCapture/FrameReducer.h"
+#include "Services/ScreenCapture/ScreenCaptureManager.h"
 #include "support/EventLoop.h"
 #include "support/QrImages.h"
 
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -279,6 +281,50 @@ TEST_F(X11DisplayStreamTest, DrawingAfterAStillSpellBringsAPictureBeforeTheNextT
     processEventsFor(2000);
     EXPECT_EQ(images, 2);
     stream.stop();
+}
+
+// While the one frame the queue may hold is still being detected, the pictures of a change are skipped; once
+// there is room again the change is delivered, even though the screen has stood still since.
+TEST(X11CaptureTest, AChangeSkippedWhileTheQueueIsFullIsDeliveredOnceThereIsRoom) {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool gateOpen = false;
+    int frames = 0;
+    QRgb probe = 0;
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    ScreenCaptureManager manager({4, CaptureConfiguration::pixelFormatBGRA, 1, 1920},
+                                 [] { return std::make_unique<X11DisplayStream>(); });
+    manager.onFrame = [&](const Frame& frame) {
+        const int at = 300 * frame.width / screen.width(); // the middle of the window below
+        const std::uint8_t* pixel = frame.row(at) + at * 4;
+        std::unique_lock guard(lock);
+        ++frames;
+        probe = qRgb(pixel[2], pixel[1], pixel[0]);
+        opened.wait(guard, [&] { return gateOpen; }); // the first frame holds the queue's only place
+    };
+    const auto locked = [&](const std::function<bool()>& condition) {
+        return processEventsUntil(
+            [&] {
+                std::lock_guard guard(lock);
+                return condition();
+            },
+            20000);
+    };
+    processEventsFor(500); // windows of the tests before are gone from the screen
+    ASSERT_EQ(manager.start(), std::nullopt);
+    ASSERT_TRUE(locked([&] { return frames == 1; }));
+
+    const auto window =
+        showWindow(QPixmap::fromImage(composeFrame({400, 400}, {}, QColor(20, 160, 90))), {100, 100});
+    processEventsFor(1500); // drawn, and pictures of it skipped meanwhile
+    {
+        std::lock_guard guard(lock);
+        gateOpen = true;
+    }
+    opened.notify_all();
+    EXPECT_TRUE(locked([&] { return frames >= 2 && probe == qRgb(20, 160, 90); }))
+        << frames << " " << std::hex << probe;
+    manager.stop();
 }
 
 TEST_F(X11DisplayStreamTest, AServerThatGoesAwayEndsTheStreamWithTheReason) {
