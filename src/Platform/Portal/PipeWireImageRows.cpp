@@ -5,14 +5,13 @@ PipeWireImageRows::PipeWireImageRows(const Frame& pixels, bool redFirst)
     , m_redFirst(redFirst) {}
 
 Frame PipeWireImageRows::rows(int first, int count) {
-    if (m_pixels.isEmpty() || first < 0 || count <= 0 || first + count > m_pixels.height)
-        return {};
-    if (!m_redFirst)
-        return {m_pixels.row(first), m_pixels.width, count, m_pixels.bytesPerRow};
-    const std::size_t rowBytes = std::size_t(m_pixels.width) * 4;
+    const Frame band = m_pixels.rows(first, count);
+    if (band.isEmpty() || !m_redFirst)
+        return band;
+    const std::size_t rowBytes = std::size_t(band.width) * 4;
     m_band.resize(rowBytes * std::size_t(count));
     for (int y = 0; y < count; ++y) {
-        const std::uint8_t* source = m_pixels.row(first + y);
+        const std::uint8_t* source = band.row(y);
         std::uint8_t* target = m_band.data() + rowBytes * std::size_t(y);
         for (std::size_t x = 0; x < rowBytes; x += 4) {
             target[x] = source[x + 2];
@@ -21,5 +20,5 @@ Frame PipeWireImageRows::rows(int first, int count) {
             target[x + 3] = source[x + 3];
         }
     }
-    return {m_band.data(), m_pixels.width, count, std::ptrdiff_t(rowBytes)};
+    return {m_band.data(), band.width, count, std::ptrdiff_t(rowBytes)};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/ScreenCapture/ImageRows.h"
+#include "Services/ScreenCapture/WholeFrameRows.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,12 +11,12 @@ class PipeWireImageRows final : public ImageRows {
 public:
     PipeWireImageRows(const Frame& pixels, bool redFirst);
 
-    int width() const override { return m_pixels.width; }
-    int height() const override { return m_pixels.height; }
+    int width() const override { return m_pixels.width(); }
+    int height() const override { return m_pixels.height(); }
     Frame rows(int first, int count) override;
 
 private:
-    Frame m_pixels;
+    WholeFrameRows m_pixels;
     bool m_redFirst;
     std::vector<std::uint8_t> m_band;
 };
