@@ -1,6 +1,27 @@
-# Driving the running application on a headless X11 desktop, for the bench scripts (sourced, not run).
-# The script that sources it sets `work` (a folder for pictures) and `viewer=` (the picture on screen), and
-# kills "$viewer" when it ends.
+# Driving the running application on a headless X11 desktop, for the bench scripts (sourced, not run; the
+# script sets `here` to the project's folder).
+
+# Starts a headless 2560×1440 desktop for the bench NAME and enters its environment. Sets `desktop`, `work`
+# (a folder for pictures), `app` (the application's process, once the script starts it), and `viewer` and
+# `picture` (processes showing pictures); when the script ends, those processes and the desktop are stopped.
+start_bench_desktop() {
+    desktop=$(mktemp -d "/tmp/sorvane-$1.XXXXXX")
+    app= viewer= picture=
+    trap stop_bench_desktop EXIT
+    "$here/tools/headless-desktop.sh" start "$desktop" --size 2560x1440x24
+    # shellcheck disable=SC1091
+    . "$desktop/env"
+    work=$desktop/work
+    mkdir -p "$work"
+}
+
+stop_bench_desktop() {
+    [[ -n $viewer ]] && kill "$viewer" 2>/dev/null || true
+    [[ -n $picture ]] && kill "$picture" 2>/dev/null || true
+    [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null || true
+    "$here/tools/headless-desktop.sh" stop "$desktop"
+    rm -rf "$desktop"
+}
 
 popup_window() { xdotool search --onlyvisible --name '^QR Bulundu$' 2>/dev/null | head -1 || true; }
 

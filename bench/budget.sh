@@ -28,23 +28,9 @@ done
 sorvane=$(cd "$build" && pwd)/src/sorvane
 [[ -x $sorvane ]] || { echo "budget: $sorvane is missing; build first" >&2; exit 1; }
 
-desktop=$(mktemp -d /tmp/sorvane-budget.XXXXXX)
-app=
-picture=
-viewer=
-cleanup() {
-    [[ -n $viewer ]] && kill "$viewer" 2>/dev/null || true
-    [[ -n $picture ]] && kill "$picture" 2>/dev/null || true
-    [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null || true
-    "$here/tools/headless-desktop.sh" stop "$desktop"
-    rm -rf "$desktop"
-}
-trap cleanup EXIT
-"$here/tools/headless-desktop.sh" start "$desktop" --size 2560x1440x24
-# shellcheck disable=SC1091
-. "$desktop/env"
-work=$desktop/work
-mkdir -p "$work"
+# shellcheck source=bench/app-on-desktop.sh
+. "$here/bench/app-on-desktop.sh"
+start_bench_desktop budget
 cc -O2 -o "$work/show-picture" "$here/bench/show-picture.c" -lxcb
 
 now_ms() { date +%s%3N; }
@@ -70,8 +56,6 @@ icon_docked() {
     done
     return 1
 }
-# shellcheck source=bench/app-on-desktop.sh
-. "$here/bench/app-on-desktop.sh"
 
 # Screens: a plain one, a few different full-size pictures for a changing screen, codes for popups.
 convert -size 2560x1440 xc:'#d8d8d8' "$work/still.png"

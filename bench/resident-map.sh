@@ -26,21 +26,9 @@ sorvane=$(cd "$build" && pwd)/src/sorvane
 [[ -x $sorvane ]] || { echo "resident-map: $sorvane is missing; build first" >&2; exit 1; }
 [[ -n $keep ]] && mkdir -p "$keep" && keep=$(cd "$keep" && pwd)
 
-desktop=$(mktemp -d /tmp/sorvane-resident.XXXXXX)
-app=
-viewer=
-cleanup() {
-    [[ -n $viewer ]] && kill "$viewer" 2>/dev/null || true
-    [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null || true
-    "$here/tools/headless-desktop.sh" stop "$desktop"
-    rm -rf "$desktop"
-}
-trap cleanup EXIT
-"$here/tools/headless-desktop.sh" start "$desktop" --size 2560x1440x24
-# shellcheck disable=SC1091
-. "$desktop/env"
-work=$desktop/work
-mkdir -p "$work"
+# shellcheck source=bench/app-on-desktop.sh
+. "$here/bench/app-on-desktop.sh"
+start_bench_desktop resident
 
 # The totals of /proc/PID/status, then the largest mappings summed per name: resident and anonymous kB.
 stage() {
@@ -58,8 +46,6 @@ stage() {
     return 0
 }
 
-# shellcheck source=bench/app-on-desktop.sh
-. "$here/bench/app-on-desktop.sh"
 convert -size 2560x1440 xc:'#d8d8d8' "$work/still.png"
 
 show_on_root "$work/still.png"
