@@ -6,8 +6,8 @@
 #include "Services/HotKey/KeyPositions.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
+#include "support/XdotoolInput.h"
 
-#include <QProcess>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -15,13 +15,6 @@ namespace {
 
 constexpr quint32 x11Key2 = 11, x11KeyK = 45, x11Space = 65, x11SuperL = 133;
 const KeyCombo optionK{40, KeyCombo::optionKey, QStringLiteral("K")};
-
-void xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(30000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
-}
 
 // Another X client: holds grabs of its own.
 class OtherClient {
@@ -85,36 +78,36 @@ TEST_F(HotKeyDesktopTest, SuperIsOnMod4InTheServersKeymap) {
 TEST_F(HotKeyDesktopTest, DefaultComboFiresOncePerPressAlsoWithNumLockOn) {
     ASSERT_TRUE(manager->registerHotKey(KeyCombo::defaultToggle()));
     EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol aktif: ⇧⌘2")));
-    xdotool({"key", "super+shift+2"});
+    xdotoolInput({"key", "super+shift+2"});
     expectPresses(1);
 
-    xdotool({"key", "Num_Lock"});
-    xdotool({"key", "super+shift+2"});
-    xdotool({"key", "Num_Lock"});
+    xdotoolInput({"key", "Num_Lock"});
+    xdotoolInput({"key", "super+shift+2"});
+    xdotoolInput({"key", "Num_Lock"});
     expectPresses(2);
 
-    xdotool({"key", "shift+2"}); // without ⌘: not ours
-    xdotool({"key", "super+2"});
+    xdotoolInput({"key", "shift+2"}); // without ⌘: not ours
+    xdotoolInput({"key", "super+2"});
     expectPresses(2);
 }
 
 TEST_F(HotKeyDesktopTest, HeldComboFiresOnceDespiteKeyRepeat) {
     ASSERT_TRUE(manager->registerHotKey(optionK));
-    xdotool({"keydown", "alt+k"});
+    xdotoolInput({"keydown", "alt+k"});
     processEventsFor(1500); // long enough for the server's key repeat to start
-    xdotool({"keyup", "alt+k"});
-    xdotool({"key", "alt+k"});
+    xdotoolInput({"keyup", "alt+k"});
+    xdotoolInput({"key", "alt+k"});
     expectPresses(2);
 }
 
 TEST_F(HotKeyDesktopTest, SecondRegistrationReplacesTheFirst) {
     ASSERT_TRUE(manager->registerHotKey(KeyCombo::defaultToggle()));
     ASSERT_TRUE(manager->registerHotKey(optionK));
-    xdotool({"key", "super+shift+2"});
-    xdotool({"key", "alt+k"});
+    xdotoolInput({"key", "super+shift+2"});
+    xdotoolInput({"key", "alt+k"});
     expectPresses(1);
     manager->unregisterHotKey();
-    xdotool({"key", "alt+k"});
+    xdotoolInput({"key", "alt+k"});
     expectPresses(1);
 }
 
@@ -125,7 +118,7 @@ TEST_F(HotKeyDesktopTest, KeyHeldByAnotherClientIsRefusedWithBadAccessAndLeavesN
 
     EXPECT_FALSE(manager->registerHotKey(optionK));
     EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol kaydedilemedi: ⌥K (10)")));
-    xdotool({"key", "super+shift+2"}); // the earlier hot key is gone too
+    xdotoolInput({"key", "super+shift+2"}); // the earlier hot key is gone too
     expectPresses(0);
 
     // None of the variants stays grabbed by us: the other client can take all of them.

@@ -7,12 +7,12 @@
 #include "Views/Preferences/PreferencesWindowController.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
+#include "support/XdotoolInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -20,16 +20,9 @@ namespace {
 
 const KeyCombo optionK{40, KeyCombo::optionKey, QStringLiteral("K")};
 
-void xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(30000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
-}
-
 void clickAt(QWidget* widget, QPoint point) {
     const QPoint global = widget->mapToGlobal(point);
-    xdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+    xdotoolInput({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
 }
 
 void clickOn(QWidget* widget) {
@@ -100,18 +93,18 @@ protected:
 
 TEST_F(PreferencesDesktopTest, RecordsANewComboWithRealKeysAndKeepsItAfterARestart) {
     startRecording();
-    xdotool({"key", "super+k"});
+    xdotoolInput({"key", "super+k"});
     QLabel* hint = child<QLabel>("shortcutHint");
     ASSERT_TRUE(processEventsUntil([&] { return hint->isVisible(); }, 20000));
     EXPECT_EQ(hint->text(), "Ör. ⇧⌘ + tuş, ⌥ + tuş, ⌃ + tuş veya F1–F12");
     EXPECT_TRUE(settings->isRecordingShortcut.get());
 
-    xdotool({"key", "super+shift+k"}); // the Super key is ⌘
+    xdotoolInput({"key", "super+shift+k"}); // the Super key is ⌘
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(settings->toggleHotKey.get(), (KeyCombo{40, 0x300, QStringLiteral("K")}));
 
     startRecording();
-    xdotool({"key", "alt+k"});
+    xdotoolInput({"key", "alt+k"});
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(settings->toggleHotKey.get(), optionK);
     EXPECT_FALSE(hint->isVisible());
@@ -121,19 +114,19 @@ TEST_F(PreferencesDesktopTest, RecordsANewComboWithRealKeysAndKeepsItAfterAResta
 
     // While recording, the current hot key reaches the recorder instead of toggling.
     startRecording();
-    xdotool({"key", "alt+k"});
+    xdotoolInput({"key", "alt+k"});
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(settings->toggleHotKey.get(), optionK);
 
     // Escape cancels; the combination stays.
     startRecording();
-    xdotool({"key", "Escape"});
+    xdotoolInput({"key", "Escape"});
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(settings->toggleHotKey.get(), optionK);
     EXPECT_TRUE(hotKeys->isRegistered());
 
     // Not recording, the hot key toggles even while the preferences window has the focus.
-    xdotool({"key", "alt+k"});
+    xdotoolInput({"key", "alt+k"});
     EXPECT_TRUE(processEventsUntil([&] { return toggles == 1; }, 20000));
     processEventsFor(300);
     EXPECT_EQ(toggles, 1);
