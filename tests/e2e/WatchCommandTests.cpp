@@ -183,7 +183,7 @@ TEST(WatchCommandTest, AStartFailureIsPrintedAndExitsWithOne) {
     ASSERT_TRUE(watch.waitForFinished(30000));
     EXPECT_EQ(watch.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(watch.readAllStandardError())
-                    .contains(QStringLiteral("sorvane watch: The X server of display :987")));
+                    .contains(QStringLiteral("sorvane watch: :987 ekranının X sunucusuna ulaşılamıyor")));
 }
 
 class X11DisplayStreamTest : public ::testing::Test {

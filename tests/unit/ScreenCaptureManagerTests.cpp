@@ -1,5 +1,6 @@
 #include "Platform/X11/X11DisplayStream.h"
 #include "Platform/X11/X11ScreenRecordingPermission.h"
+#include "Services/ScreenCapture/CaptureError.h"
 #include "Services/ScreenCapture/FrameHash.h"
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
 #include "Services/ScreenCapture/WholeFrameRows.h"
@@ -221,9 +222,8 @@ TEST_F(ScreenCaptureManagerTest, StartAndStopAreHarmlessWhenRepeated) {
 
 TEST_F(ScreenCaptureManagerTest, AFailedStartLeavesNothingRunningAndTheNextStartTriesAgain) {
     auto manager = makeManager();
-    display.startError = ScreenCaptureManager::makeError(ScreenCaptureManager::CaptureError::noDisplay);
-    EXPECT_EQ(manager->start(),
-              ScreenCaptureManager::makeError(ScreenCaptureManager::CaptureError::noDisplay));
+    display.startError = noDisplayError();
+    EXPECT_EQ(manager->start(), noDisplayError());
     EXPECT_FALSE(manager->isCapturing());
     EXPECT_EQ(captureLog(), QStringList{});
 

@@ -1,5 +1,7 @@
 #include "Platform/X11/X11Connection.h"
 
+#include "Services/ScreenCapture/CaptureError.h"
+
 #include <QtGlobal>
 
 std::unique_ptr<X11Connection> X11Connection::open(const QString& display, Error* error) {
@@ -10,11 +12,11 @@ std::unique_ptr<X11Connection> X11Connection::open(const QString& display, Error
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         if (error) {
-            *error = Error{
-                errorCannotConnect,
+            *error = captureError(
+                CaptureError::noDisplay,
                 name.isEmpty()
-                    ? QStringLiteral("The X server cannot be reached: no display is set (DISPLAY is empty)")
-                    : QStringLiteral("The X server of display %1 cannot be reached").arg(name)};
+                    ? QStringLiteral("X sunucusuna ulaşılamıyor: ekran belirtilmemiş (DISPLAY boş)")
+                    : QStringLiteral("%1 ekranının X sunucusuna ulaşılamıyor").arg(name));
         }
         return nullptr;
     }

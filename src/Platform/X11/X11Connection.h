@@ -10,7 +10,8 @@
 // One connection to an X server, closed when the object goes away.
 class X11Connection {
 public:
-    // Connects to `display` (DISPLAY when empty); on failure the error names the display it could not reach.
+    // Connects to `display` (DISPLAY when empty); on failure the error (CaptureError::noDisplay) names the
+    // display it could not reach.
     static std::unique_ptr<X11Connection> open(const QString& display, Error* error);
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
@@ -22,8 +23,6 @@ public:
     // False once the server has gone away or the connection broke.
     bool isUsable() const { return xcb_connection_has_error(m_connection) == 0; }
     const QString& displayName() const { return m_displayName; }
-
-    static constexpr int errorCannotConnect = 1;
 
 private:
     X11Connection(xcb_connection_t* connection, xcb_screen_t* screen, QString displayName);

@@ -2,6 +2,7 @@
 
 #include "Platform/X11/X11ImageRows.h"
 #include "Platform/X11/X11ScreenGrabber.h"
+#include "Services/ScreenCapture/CaptureError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,8 +35,9 @@ std::optional<Error> X11DisplayStream::start(Callbacks callbacks, double minimum
     if (m_grabber)
         return std::nullopt;
     if (m_stopEvent < 0 && (m_stopEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) < 0)
-        return Error{errorNoWakeUp, QStringLiteral("The capture thread cannot be woken up: %1")
-                                        .arg(QString::fromStdString(std::generic_category().message(errno)))};
+        return captureError(CaptureError::threadUnreachable,
+                            QStringLiteral("Yakalama iş parçacığı uyandırılamıyor: %1")
+                                .arg(QString::fromStdString(std::generic_category().message(errno))));
     Error error;
     std::unique_ptr<X11ScreenGrabber> grabber = X11ScreenGrabber::open(m_display, &error);
     if (!grabber)

@@ -24,8 +24,6 @@ public:
     std::optional<Error> stopReportingError() override;
     QSize displaySize() const override;
 
-    static constexpr int errorNoWakeUp = 5;
-
 private:
     void run(const Callbacks& callbacks, double minimumInterval);
     // Hands over a picture; tells whether the receiver read it, and in `error` what broke meanwhile.

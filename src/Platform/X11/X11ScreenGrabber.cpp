@@ -1,6 +1,6 @@
 #include "Platform/X11/X11ScreenGrabber.h"
 
-#include "Services/ScreenCapture/ScreenCaptureManager.h"
+#include "Services/ScreenCapture/CaptureError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -80,20 +80,20 @@ std::unique_ptr<X11ScreenGrabber> X11ScreenGrabber::open(const QString& display,
     if (!connection)
         return nullptr;
     if (!connection->screen()) {
-        *error = ScreenCaptureManager::makeError(ScreenCaptureManager::CaptureError::noDisplay);
+        *error = noDisplayError();
         return nullptr;
     }
     if (!hasBgrxPixels(*connection)) {
-        *error = Error{
-            errorUnsupportedFormat,
-            QStringLiteral("The screen of display %1 has a pixel format that cannot be captured (depth %2)")
-                .arg(connection->displayName())
-                .arg(connection->screen()->root_depth)};
+        *error =
+            captureError(CaptureError::unsupportedFormat,
+                         QStringLiteral("%1 ekranının piksel biçimi yakalamaya uygun değil (derinlik %2)")
+                             .arg(connection->displayName())
+                             .arg(connection->screen()->root_depth));
         return nullptr;
     }
     const QRect area = firstMonitor(*connection);
     if (area.isEmpty()) {
-        *error = ScreenCaptureManager::makeError(ScreenCaptureManager::CaptureError::noDisplay);
+        *error = noDisplayError();
         return nullptr;
     }
     std::unique_ptr<X11ScreenGrabber> grabber(new X11ScreenGrabber(std::move(connection), area));
@@ -236,11 +236,13 @@ std::optional<Error> X11ScreenGrabber::brokenConnection() const {
 Error X11ScreenGrabber::failure(xcb_generic_error_t* xError) const {
     const auto owned = reply(xError);
     if (!m_connection->isUsable())
-        return {errorConnectionBroken, QStringLiteral("The connection to the X server of display %1 broke")
-                                           .arg(m_connection->displayName())};
-    return {errorGrabFailed, QStringLiteral("Reading the screen of display %1 failed (X error %2)")
-                                 .arg(m_connection->displayName())
-                                 .arg(xError ? int(xError->error_code) : 0)};
+        return captureError(
+            CaptureError::connectionBroken,
+            QStringLiteral("%1 ekranının X sunucusuyla bağlantı koptu").arg(m_connection->displayName()));
+    return captureError(CaptureError::readFailed,
+                        QStringLiteral("%1 ekranının görüntüsü okunamadı (X hatası %2)")
+                            .arg(m_connection->displayName())
+                            .arg(xError ? int(xError->error_code) : 0));
 }
 
 std::optional<Error> X11ScreenGrabber::close() {

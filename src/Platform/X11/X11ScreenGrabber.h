@@ -47,10 +47,6 @@ public:
     bool usesSharedMemory() const { return m_shm.address != nullptr; }
     const X11Connection& connection() const { return *m_connection; }
 
-    static constexpr int errorConnectionBroken = 2;
-    static constexpr int errorGrabFailed = 3;
-    static constexpr int errorUnsupportedFormat = 4;
-
 private:
     struct SharedSegment {
         xcb_shm_seg_t id = 0;

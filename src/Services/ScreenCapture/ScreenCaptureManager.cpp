@@ -1,6 +1,7 @@
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
 
 #include "Platform/ProcessMemory.h"
+#include "Services/ScreenCapture/CaptureError.h"
 #include "Services/ScreenCapture/FrameHash.h"
 #include "Services/ScreenCapture/FrameReducer.h"
 #include "Utilities/Log.h"
@@ -34,16 +35,6 @@ QString sampleQueueName() {
 }
 
 } // namespace
-
-Error ScreenCaptureManager::makeError(CaptureError error, const QString& detail) {
-    switch (error) {
-    case CaptureError::noDisplay:
-        return {int(error), QStringLiteral("There is no display to capture")};
-    case CaptureError::endedWhileStarting:
-        return {int(error), QStringLiteral("The screen stream ended as it started: %1").arg(detail)};
-    }
-    return {int(error), detail};
-}
 
 ScreenCaptureManager::ScreenCaptureManager(CaptureConfiguration configuration, StreamFactory makeStream)
     : m_configuration(configuration)
@@ -125,7 +116,7 @@ DisplayStream::Callbacks ScreenCaptureManager::callbacksFor(Session& session) {
 std::optional<Error> ScreenCaptureManager::finishStarting(Session& session) {
     std::lock_guard lock(m_sessionLock);
     if (session.phase == Session::Phase::ended)
-        return makeError(CaptureError::endedWhileStarting, session.endReason);
+        return endedWhileStartingError(session.endReason);
     session.phase = Session::Phase::running;
     return std::nullopt;
 }

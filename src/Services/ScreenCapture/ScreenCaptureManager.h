@@ -22,12 +22,6 @@
 // the manager idle; that is logged and nobody else is told.
 class ScreenCaptureManager : public FrameProducing {
 public:
-    enum class CaptureError {
-        noDisplay = 100, // the platform offers no display to capture
-        endedWhileStarting,
-    };
-    static Error makeError(CaptureError error, const QString& detail = {});
-
     using StreamFactory = std::function<std::unique_ptr<DisplayStream>()>;
 
     // `makeStream` builds the platform's stream; each start() asks it for a fresh one.
