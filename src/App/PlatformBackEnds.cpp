@@ -17,8 +17,7 @@ namespace {
 // Where the application does not run on Qt's xcb platform, X11 key grabs cannot be read.
 class RefusingHotKeyBackEnd : public HotKeyBackEnd {
 public:
-    static constexpr int noKeyboardConnection = 1;
-    int registerHotKey(const KeyCombo&, HotKeyIdentity) override { return noKeyboardConnection; }
+    int registerHotKey(const KeyCombo&, HotKeyIdentity) override { return shortcutsUnavailable; }
     void unregisterHotKey() override {}
 };
 

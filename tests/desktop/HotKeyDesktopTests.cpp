@@ -117,7 +117,8 @@ TEST_F(HotKeyDesktopTest, KeyHeldByAnotherClientIsRefusedWithBadAccessAndLeavesN
     ASSERT_EQ(other.grab(x11KeyK, XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK), 0); // one variant is enough to clash
 
     EXPECT_FALSE(manager->registerHotKey(optionK));
-    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol kaydedilemedi: ⌥K (10)")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("App: Kısayol kaydedilemedi: ⌥K (%1)").arg(HotKeyBackEnd::refused)));
     xdotoolInput({"key", "super+shift+2"}); // the earlier hot key is gone too
     expectPresses(0);
 

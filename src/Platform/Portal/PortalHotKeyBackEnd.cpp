@@ -56,9 +56,8 @@ int PortalHotKeyBackEnd::registerHotKey(const KeyCombo& combo, HotKeyIdentity id
         m_accepted = true;
         return 0;
     }
-    const int status = m_shortcuts.status() == PortalGlobalShortcuts::Status::unavailable
-                           ? shortcutsUnavailable
-                           : shortcutRefused;
+    const Refusal status =
+        m_shortcuts.status() == PortalGlobalShortcuts::Status::unavailable ? shortcutsUnavailable : refused;
     m_shortcuts.unregister(); // a refused registration leaves nothing behind
     return status;
 }
@@ -75,7 +74,7 @@ void PortalHotKeyBackEnd::handleStatusChanged() {
     m_accepted = false;
     m_shortcuts.unregister();
     if (onRefused)
-        onRefused(shortcutRefused);
+        onRefused(refused);
 }
 
 QString PortalHotKeyBackEnd::preferredTrigger(const KeyCombo& combo) {

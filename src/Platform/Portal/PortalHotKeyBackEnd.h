@@ -11,16 +11,11 @@
 // is logged. Lives on the main thread.
 class PortalHotKeyBackEnd : public HotKeyBackEnd {
 public:
-    // The portal lacks GlobalShortcuts, or there is no portal.
-    static constexpr int shortcutsUnavailable = 1;
-    // The desktop refused the shortcut before registerHotKey() returned.
-    static constexpr int shortcutRefused = 2;
-
     explicit PortalHotKeyBackEnd(QDBusConnection bus = QDBusConnection::sessionBus());
 
     // 0 when the desktop has been asked to bind the shortcut (it answers later; a refusal then is reported
-    // through onRefused), shortcutsUnavailable when it has no GlobalShortcuts portal: nothing stays
-    // registered then.
+    // through onRefused), shortcutsUnavailable when there is no portal or it lacks GlobalShortcuts, refused
+    // when the desktop declined at once: nothing stays registered then.
     int registerHotKey(const KeyCombo& combo, HotKeyIdentity identity) override;
     void unregisterHotKey() override;
 

@@ -84,7 +84,7 @@ int X11HotKeyGrabber::registerHotKey(const KeyCombo& combo, HotKeyIdentity ident
     unregisterHotKey();
     const std::optional<quint32> keycode = KeyPositions::toX11Keycode(combo.keyCode);
     if (!keycode || *keycode > 255)
-        return badValue;
+        return keyWithoutKeycode;
     const uint16_t modifiers = x11Modifiers(combo.carbonModifiers);
     const uint16_t numLock = numLockMask();
     std::vector<Grab> variants;
@@ -101,15 +101,14 @@ int X11HotKeyGrabber::registerHotKey(const KeyCombo& combo, HotKeyIdentity ident
         cookies.push_back(xcb_grab_key_checked(m_connection, 0, m_root, grab.modifiers, grab.keycode,
                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     }
-    int status = 0;
+    bool grabbed = true;
     for (const xcb_void_cookie_t cookie : cookies) {
         const Reply<xcb_generic_error_t> error(xcb_request_check(m_connection, cookie));
-        if (error && status == 0)
-            status = error->error_code;
+        grabbed = grabbed && !error;
     }
-    if (status != 0) {
+    if (!grabbed) {
         ungrab(variants); // releases only our own grabs; another client's stay
-        return status;
+        return refused;
     }
     m_grabs = std::move(variants);
     m_keycode = xcb_keycode_t(*keycode);

@@ -15,13 +15,13 @@ public:
     X11HotKeyGrabber(xcb_connection_t* connection, xcb_window_t root);
     ~X11HotKeyGrabber() override;
 
+    // Refusals: keyWithoutKeycode when the server's keyboard has no keycode for the key, refused when the
+    // server turns a grab down (another client holds the combination).
     int registerHotKey(const KeyCombo& combo, HotKeyIdentity identity) override;
     void unregisterHotKey() override;
 
     // The X11 modifier mask of a combination's ⌃⌥⇧⌘ bits.
     static uint16_t x11Modifiers(quint32 carbonModifiers);
-
-    static constexpr int badValue = 2; // the key has no X11 keycode
 
 private:
     struct Grab {

@@ -16,10 +16,17 @@ struct HotKeyIdentity {
 // registered at a time, presses reported with the identity it was registered under.
 class HotKeyBackEnd {
 public:
+    // Why a service turned a combination down, as registerHotKey() and onRefused report it.
+    enum Refusal : int {
+        refused = 1,          // another program holds the combination, or the desktop declined it
+        shortcutsUnavailable, // this desktop offers the process no system-wide shortcut service
+        keyWithoutKeycode,    // the key has no keycode on this keyboard
+    };
+
     virtual ~HotKeyBackEnd() = default;
 
-    // 0 when the combination is now registered; otherwise the service's refusal code, and nothing of the
-    // attempt stays registered.
+    // 0 when the combination is now registered; otherwise a Refusal, and nothing of the attempt stays
+    // registered.
     virtual int registerHotKey(const KeyCombo& combo, HotKeyIdentity identity) = 0;
     // Withdraws the registration, if any.
     virtual void unregisterHotKey() = 0;
@@ -27,7 +34,7 @@ public:
     // Set once by the manager. Called on the main thread, during event dispatch, for each press.
     std::function<void(HotKeyIdentity)> onHotKey;
     // Set once by the manager. Called on the main thread when a service that answers later (a desktop that
-    // may ask the user first) turns down a registration that registerHotKey() accepted, with the refusal
-    // code; nothing of it stays registered.
+    // may ask the user first) turns down a registration that registerHotKey() accepted, with the Refusal;
+    // nothing of it stays registered.
     std::function<void(int status)> onRefused;
 };
