@@ -1,7 +1,7 @@
 #include "App/WatchCommand.h"
 
 #include "App/CodeLineFormatter.h"
-#include "App/PlatformBackEnds.h"
+#include "App/SessionPlatformServices.h"
 #include "Coordinators/DetectionCoordinator.h"
 #include "Platform/MainQueue.h"
 #include "Platform/SerialQueue.h"
@@ -104,10 +104,8 @@ int run(const QStringList& arguments) {
     }
     const bool json = parser.isSet(jsonOption);
 
-    const PlatformBackEnds backEnds = PlatformBackEnds::forCurrentSession();
-    backEnds.logChoice();
     auto capture = std::make_shared<ScreenCaptureManager>(CaptureConfiguration::standard(),
-                                                          backEnds.displayStreamFactory());
+                                                          makeSessionPlatformServices().displayStreams);
     auto source = std::make_shared<StartErrorKeeper>(capture);
     auto tasks = std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.coordinator.tasks"));
     auto coordinator =
