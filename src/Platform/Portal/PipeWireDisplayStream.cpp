@@ -1,6 +1,7 @@
 #include "Platform/Portal/PipeWireDisplayStream.h"
 
 #include "Platform/Portal/PipeWireImageRows.h"
+#include "Platform/Portal/PipeWireMappedData.h"
 #include "Utilities/Log.h"
 
 #include <algorithm>
@@ -9,8 +10,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pipewire/pipewire.h>
-#include <spa/param/video/format-utils.h>
-#include <sys/mman.h>
+#include <spa/pod/builder.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -24,80 +24,10 @@ void initializePipeWire() {
     std::call_once(once, [] { pw_init(nullptr, nullptr); });
 }
 
-bool isRgbOrder(std::uint32_t format) {
-    return format == SPA_VIDEO_FORMAT_RGBx || format == SPA_VIDEO_FORMAT_RGBA;
-}
-
 timespec toTimespec(std::chrono::nanoseconds duration) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
     return {time_t(seconds.count()), long((duration - seconds).count())};
 }
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
-// What we consume: 32-bit pixels in blue-green-red or red-green-blue order, any size, at most `rate` a
-// second.
-const spa_pod* buildFormat(spa_pod_builder* builder, int rate) {
-    const spa_rectangle defaultSize = SPA_RECTANGLE(1920, 1080), minimumSize = SPA_RECTANGLE(1, 1),
-                        maximumSize = SPA_RECTANGLE(16384, 16384);
-    const spa_fraction noRate = SPA_FRACTION(0, 1), wantedRate = SPA_FRACTION(uint32_t(rate), 1),
-                       anyRate = SPA_FRACTION(1000, 1);
-    return static_cast<const spa_pod*>(spa_pod_builder_add_object(
-        builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
-        SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw),
-        SPA_FORMAT_VIDEO_format,
-        SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
-                               SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
-        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&defaultSize, &minimumSize, &maximumSize),
-        SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&noRate), SPA_FORMAT_VIDEO_maxFramerate,
-        SPA_POD_CHOICE_RANGE_Fraction(&wantedRate, &noRate, &anyRate)));
-}
-
-// Buffers we can read directly: plain memory or memory file descriptors (mapped as they are read). One may
-// be held back for a while, and the compositor needs two others, or its screen cast may stall.
-const spa_pod* buildBuffers(spa_pod_builder* builder) {
-    return static_cast<const spa_pod*>(spa_pod_builder_add_object(
-        builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-        SPA_POD_CHOICE_RANGE_Int(4, 3, 16), SPA_PARAM_BUFFERS_dataType,
-        SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
-}
-
-#pragma GCC diagnostic pop
-
-// The memory of a buffer's data block while the object lives: plain memory as it is, a memory file mapped
-// for the occasion, so that an image counts in our resident memory only while it is read.
-class MappedData {
-public:
-    explicit MappedData(const spa_data& data) {
-        if (data.data) {
-            m_start = static_cast<const std::uint8_t*>(data.data);
-            return;
-        }
-        const off_t page = off_t(sysconf(_SC_PAGESIZE));
-        const off_t offset = off_t(data.mapoffset) / page * page;
-        m_length = std::size_t(off_t(data.mapoffset) - offset) + data.maxsize;
-        void* address = mmap(nullptr, m_length, PROT_READ, MAP_SHARED | MAP_POPULATE, int(data.fd), offset);
-        if (address == MAP_FAILED)
-            return;
-        m_mapping = address;
-        m_start = static_cast<const std::uint8_t*>(address) + (off_t(data.mapoffset) - offset);
-    }
-    ~MappedData() {
-        if (m_mapping)
-            munmap(m_mapping, m_length);
-    }
-    MappedData(const MappedData&) = delete;
-    MappedData& operator=(const MappedData&) = delete;
-
-    // The first byte of the block; null when it cannot be read.
-    const std::uint8_t* start() const { return m_start; }
-
-private:
-    void* m_mapping = nullptr;
-    std::size_t m_length = 0;
-    const std::uint8_t* m_start = nullptr;
-};
 
 } // namespace
 
@@ -252,7 +182,7 @@ std::optional<Error> PipeWireDisplayStream::connect(const PortalScreenCast::Stre
     const int rate = interval > 0 ? std::max(1, int(std::lround(1.0 / interval))) : 1000;
     std::uint8_t buffer[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
-    const spa_pod* params[] = {buildFormat(&builder, rate)};
+    const spa_pod* params[] = {PipeWireVideoFormat::offer(&builder, rate)};
     const int result = pw_stream_connect(m_stream, PW_DIRECTION_INPUT, stream.nodeId,
                                          pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT), params, 1);
     pw_thread_loop_unlock(m_loop);
@@ -329,19 +259,17 @@ void PipeWireDisplayStream::handleStateChanged(int state, const char* error) {
 }
 
 void PipeWireDisplayStream::handleFormat(const spa_pod* format) {
-    spa_video_info_raw info{};
-    if (!format || spa_format_video_raw_parse(format, &info) < 0)
+    const std::optional<PipeWireVideoFormat> negotiated = PipeWireVideoFormat::negotiated(format);
+    if (!negotiated)
         return;
-    m_format = info.format;
-    m_width = int(info.size.width);
-    m_height = int(info.size.height);
+    m_format = *negotiated;
     {
         const std::lock_guard lock(m_sizeMutex);
-        m_displaySize = QSize(m_width, m_height);
+        m_displaySize = m_format.size();
     }
     std::uint8_t buffer[256];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
-    const spa_pod* params[] = {buildBuffers(&builder)};
+    const spa_pod* params[] = {PipeWireVideoFormat::bufferRequirements(&builder)};
     pw_stream_update_params(m_stream, params, 1);
 }
 
@@ -355,7 +283,7 @@ void PipeWireDisplayStream::handleProcess() {
     }
     if (!newest)
         return;
-    if (!isUsable(*newest->buffer)) {
+    if (m_state != State::streaming || !m_format.fits(*newest->buffer)) {
         pw_stream_queue_buffer(m_stream, newest);
         return;
     }
@@ -367,20 +295,6 @@ void PipeWireDisplayStream::handleProcess() {
         pw_stream_queue_buffer(m_stream, std::exchange(m_held, nullptr));
     deliver(*newest->buffer);
     pw_stream_queue_buffer(m_stream, newest);
-}
-
-bool PipeWireDisplayStream::isUsable(const spa_buffer& buffer) const {
-    const spa_data& data = buffer.datas[0];
-    const bool readable = data.data || (data.type == SPA_DATA_MemFd && data.fd >= 0);
-    const std::ptrdiff_t stride = strideOf(data);
-    const std::size_t needed = std::size_t(data.chunk->offset) + std::size_t(stride) * std::size_t(m_height);
-    return m_state == State::streaming && readable && data.chunk->size > 0 && m_width > 0 && m_height > 0 &&
-           stride >= std::ptrdiff_t(m_width) * 4 && needed <= data.maxsize &&
-           !(data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED);
-}
-
-std::ptrdiff_t PipeWireDisplayStream::strideOf(const spa_data& data) const {
-    return data.chunk->stride > 0 ? data.chunk->stride : std::ptrdiff_t(m_width) * 4;
 }
 
 void PipeWireDisplayStream::handleHoldTimer() {
@@ -410,11 +324,10 @@ void PipeWireDisplayStream::deliver(const spa_buffer& buffer) {
     if (!m_callbacks.onImage)
         return;
     const spa_data& data = buffer.datas[0];
-    const MappedData memory(data);
+    const PipeWireMappedData memory(data);
     if (!memory.start())
         return;
-    PipeWireImageRows image(Frame{memory.start() + data.chunk->offset, m_width, m_height, strideOf(data)},
-                            isRgbOrder(m_format));
+    PipeWireImageRows image(m_format.imageIn(data, memory.start()), m_format.isRedFirst());
     m_callbacks.onImage(image);
 }
 

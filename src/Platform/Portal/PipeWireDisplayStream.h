@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Portal/PipeWireVideoFormat.h"
 #include "Platform/Portal/PortalScreenCast.h"
 #include "Platform/Portal/RestoreTokenStore.h"
 #include "Services/ScreenCapture/DisplayStream.h"
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -19,7 +19,6 @@ struct pw_registry;
 struct pw_buffer;
 struct spa_source;
 struct spa_buffer;
-struct spa_data;
 
 // The display of a Wayland session, through the desktop's ScreenCast portal and PipeWire. `start()` opens a
 // portal session (resumed with the stored restore token, so the dialog appears only the first time), stores
@@ -57,8 +56,6 @@ private:
     void handleHoldTimer();
     void handleStillTimer();
     void handleRemovedBuffer(struct pw_buffer* buffer);
-    bool isUsable(const struct spa_buffer& buffer) const;
-    std::ptrdiff_t strideOf(const struct spa_data& data) const;
     void deliver(const struct spa_buffer& buffer);
     void hold(struct pw_buffer* buffer);
     void end(const QString& reason);
@@ -87,9 +84,7 @@ private:
     bool m_portalClosed = false;
 
     // The negotiated format, and the buffer held back for delivery (on the PipeWire thread).
-    std::uint32_t m_format = 0;
-    int m_width = 0;
-    int m_height = 0;
+    PipeWireVideoFormat m_format;
     std::chrono::steady_clock::time_point m_lastDelivery{};
     struct pw_buffer* m_held = nullptr;
 

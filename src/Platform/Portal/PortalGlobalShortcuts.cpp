@@ -65,6 +65,15 @@ QString describe(const PortalShortcutList& shortcuts) {
     return parts.join(QStringLiteral(", "));
 }
 
+// The list of our one shortcut, as CreateSession and BindShortcuts take it.
+QVariant toggleShortcutList(const QString& preferredTrigger) {
+    const PortalShortcut shortcut{
+        PortalGlobalShortcuts::shortcutId,
+        {{QStringLiteral("description"), PortalGlobalShortcuts::shortcutDescription},
+         {QStringLiteral("preferred_trigger"), preferredTrigger}}};
+    return QVariant::fromValue(PortalShortcutList{shortcut});
+}
+
 } // namespace
 
 PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, QObject* parent)
@@ -118,60 +127,44 @@ void PortalGlobalShortcuts::begin() {
     }
     setStatus(Status::pending);
 
-    const PortalShortcut shortcut{shortcutId,
-                                  {{QStringLiteral("description"), shortcutDescription},
-                                   {QStringLiteral("preferred_trigger"), m_wantedTrigger}}};
     // Plasma 5.27 binds only the shortcuts named when the session is created.
-    const QVariantMap options{
-        {QStringLiteral("session_handle_token"),
-         QStringLiteral("sorvane%1").arg(QRandomGenerator::global()->generate())},
-        {QStringLiteral("shortcuts"), QVariant::fromValue(PortalShortcutList{shortcut})}};
-    QPointer self(this);
-    PortalRequest::send(
-        m_bus, PortalRequest::methodCall(shortcutsInterface, QStringLiteral("CreateSession"), {}), options,
-        requestTimeoutMs, [self, attempt](const PortalRequest::Outcome& outcome) {
-            if (!self || attempt != self->m_attempt)
-                return;
-            if (const auto* error = std::get_if<Error>(&outcome))
-                return self->setStatus(Status::failed, error->localizedDescription);
-            self->m_session =
-                std::get<QVariantMap>(outcome).value(QStringLiteral("session_handle")).toString();
-            self->listOrBind(attempt);
-        });
+    const QVariantMap options{{QStringLiteral("session_handle_token"),
+                               QStringLiteral("sorvane%1").arg(QRandomGenerator::global()->generate())},
+                              {QStringLiteral("shortcuts"), toggleShortcutList(m_wantedTrigger)}};
+    request(attempt, PortalRequest::methodCall(shortcutsInterface, QStringLiteral("CreateSession"), {}),
+            options, [this, attempt](const QVariantMap& results) {
+                m_session = results.value(QStringLiteral("session_handle")).toString();
+                listOrBind(attempt);
+            });
 }
 
 // What the desktop already bound for the session (Plasma: from CreateSession); bind only what is missing.
 void PortalGlobalShortcuts::listOrBind(quint64 attempt) {
+    request(attempt,
+            PortalRequest::methodCall(shortcutsInterface, QStringLiteral("ListShortcuts"),
+                                      {QVariant::fromValue(QDBusObjectPath(m_session))}),
+            {}, [this, attempt](const QVariantMap& results) { acceptBinding(results, attempt, true); });
+}
+
+void PortalGlobalShortcuts::bind(quint64 attempt) {
+    request(attempt,
+            PortalRequest::methodCall(shortcutsInterface, QStringLiteral("BindShortcuts"),
+                                      {QVariant::fromValue(QDBusObjectPath(m_session)),
+                                       toggleShortcutList(m_wantedTrigger), QString()}),
+            {}, [this, attempt](const QVariantMap& results) { acceptBinding(results, attempt, false); });
+}
+
+void PortalGlobalShortcuts::request(quint64 attempt, const QDBusMessage& call, const QVariantMap& options,
+                                    std::function<void(const QVariantMap&)> accept) {
     QPointer self(this);
-    PortalRequest::send(m_bus,
-                        PortalRequest::methodCall(shortcutsInterface, QStringLiteral("ListShortcuts"),
-                                                  {QVariant::fromValue(QDBusObjectPath(m_session))}),
-                        {}, requestTimeoutMs, [self, attempt](const PortalRequest::Outcome& outcome) {
+    PortalRequest::send(m_bus, call, options, requestTimeoutMs,
+                        [self, attempt, accept = std::move(accept)](const PortalRequest::Outcome& outcome) {
                             if (!self || attempt != self->m_attempt)
                                 return;
                             if (const auto* error = std::get_if<Error>(&outcome))
                                 return self->setStatus(Status::failed, error->localizedDescription);
-                            self->acceptBinding(std::get<QVariantMap>(outcome), attempt, true);
+                            accept(std::get<QVariantMap>(outcome));
                         });
-}
-
-void PortalGlobalShortcuts::bind(quint64 attempt) {
-    const PortalShortcut shortcut{shortcutId,
-                                  {{QStringLiteral("description"), shortcutDescription},
-                                   {QStringLiteral("preferred_trigger"), m_wantedTrigger}}};
-    QPointer self(this);
-    PortalRequest::send(
-        m_bus,
-        PortalRequest::methodCall(shortcutsInterface, QStringLiteral("BindShortcuts"),
-                                  {QVariant::fromValue(QDBusObjectPath(m_session)),
-                                   QVariant::fromValue(PortalShortcutList{shortcut}), QString()}),
-        {}, requestTimeoutMs, [self, attempt](const PortalRequest::Outcome& outcome) {
-            if (!self || attempt != self->m_attempt)
-                return;
-            if (const auto* error = std::get_if<Error>(&outcome))
-                return self->setStatus(Status::failed, error->localizedDescription);
-            self->acceptBinding(std::get<QVariantMap>(outcome), attempt, false);
-        });
 }
 
 void PortalGlobalShortcuts::acceptBinding(const QVariantMap& results, quint64 attempt, bool bindIfMissing) {

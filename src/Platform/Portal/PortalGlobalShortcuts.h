@@ -60,6 +60,10 @@ private:
     void begin();
     void listOrBind(quint64 attempt);
     void bind(quint64 attempt);
+    // Sends a portal request of `attempt`. The desktop answers later: `accept` gets its results if the
+    // attempt is still current; a failure marks the binding failed.
+    void request(quint64 attempt, const QDBusMessage& call, const QVariantMap& options,
+                 std::function<void(const QVariantMap&)> accept);
     void acceptBinding(const QVariantMap& results, quint64 attempt, bool bindIfMissing);
     void setStatus(Status status, const QString& errorText = {});
     void closeSession();
