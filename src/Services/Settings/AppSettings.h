@@ -2,7 +2,7 @@
 
 #include "Services/HotKey/KeyCombo.h"
 #include "Services/Settings/LoginItemService.h"
-#include "Services/Settings/Observable.h"
+#include "Utilities/Observable.h"
 
 #include <QSettings>
 #include <memory>
