@@ -49,6 +49,7 @@ template <typename T> struct StoredSetting {
     QVariant (*write)(const T& value);
 };
 
+// Every setting kept in the file: a new one is a row here and its property in AppSettings.h.
 const auto& storedSettings() {
     static const std::tuple settings{
         StoredSetting<bool>{&AppSettings::hotKeyEnabled, QStringLiteral("hotKeyEnabled"), true, boolFrom,
