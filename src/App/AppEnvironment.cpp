@@ -16,6 +16,7 @@
 #include "Views/Preferences/PreferencesWindowController.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 namespace {
 
@@ -24,11 +25,13 @@ const QString watchingOnSymbol = QStringLiteral("qrcode.viewfinder");
 const QString watchingOffMessage = QStringLiteral("Sorvane: Tarama kapalı");
 const QString watchingOffSymbol = QStringLiteral("stop.circle");
 
-// Runs `action` on the environment if it still exists.
+// A callback that runs `action` on the environment, with the callback's arguments, if the environment still
+// exists; otherwise it does nothing and returns an empty result.
 template <typename Action> auto weakly(const std::weak_ptr<AppEnvironment>& weak, Action action) {
-    return [weak, action] {
+    return [weak, action](const auto&... arguments) {
         if (const std::shared_ptr<AppEnvironment> environment = weak.lock())
-            action(*environment);
+            return action(*environment, arguments...);
+        return decltype(action(std::declval<AppEnvironment&>(), arguments...))();
     };
 }
 
@@ -72,31 +75,24 @@ void AppEnvironment::wire() {
     m_statusBar->onStop = weakly(weak, [](AppEnvironment& self) { self.m_coordinator->stop(); });
     m_statusBar->onPause = weakly(weak, [](AppEnvironment& self) { self.m_coordinator->pause(); });
     m_statusBar->onOpenPreferences = weakly(weak, [](AppEnvironment& self) { self.m_preferences->show(); });
-    m_statusBar->shortcutHint = [weak]() -> std::optional<QString> {
-        const std::shared_ptr<AppEnvironment> self = weak.lock();
-        if (!self || !self->m_settings->hotKeyEnabled.get())
+    m_statusBar->shortcutHint = weakly(weak, [](AppEnvironment& self) -> std::optional<QString> {
+        if (!self.m_settings->hotKeyEnabled.get())
             return std::nullopt;
-        return self->m_settings->toggleHotKey.get().displayString();
-    };
-    m_coordinator->onStateChange = [weak](WatchState state) {
-        if (const std::shared_ptr<AppEnvironment> self = weak.lock())
-            self->m_statusBar->update(state);
-    };
-    m_coordinator->onNewCode = [weak](const DetectedCode& code) {
-        if (const std::shared_ptr<AppEnvironment> self = weak.lock())
-            self->m_popupPresenter->present(code);
-    };
+        return self.m_settings->toggleHotKey.get().displayString();
+    });
+    m_coordinator->onStateChange =
+        weakly(weak, [](AppEnvironment& self, WatchState state) { self.m_statusBar->update(state); });
+    m_coordinator->onNewCode = weakly(
+        weak, [](AppEnvironment& self, const DetectedCode& code) { self.m_popupPresenter->present(code); });
     m_hotKeys->onPressed = weakly(weak, [](AppEnvironment& self) { self.toggleWatching(); });
     // A desktop that answers later (the GlobalShortcuts portal) may still turn the combination down.
-    m_hotKeys->onRefused = [weak](const KeyCombo& combo) {
-        if (const std::shared_ptr<AppEnvironment> self = weak.lock())
-            self->m_settings->hotKeyError.set(hotKeyTakenMessage(combo));
-    };
-    m_cancellables =
-        m_settings->subscribeToHotKey([weak](bool enabled, const KeyCombo& combo, bool recording) {
-            if (const std::shared_ptr<AppEnvironment> self = weak.lock())
-                self->applyHotKey(enabled, combo, recording);
-        });
+    m_hotKeys->onRefused = weakly(weak, [](AppEnvironment& self, const KeyCombo& combo) {
+        self.m_settings->hotKeyError.set(hotKeyTakenMessage(combo));
+    });
+    m_cancellables = m_settings->subscribeToHotKey(
+        weakly(weak, [](AppEnvironment& self, bool enabled, const KeyCombo& combo, bool recording) {
+            self.applyHotKey(enabled, combo, recording);
+        }));
 }
 
 void AppEnvironment::start() {

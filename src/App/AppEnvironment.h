@@ -2,7 +2,7 @@
 
 #include "App/PlatformServices.h"
 #include "Models/WatchState.h"
-#include "Services/Settings/Observable.h"
+#include "Utilities/Observable.h"
 
 #include <memory>
 #include <vector>

@@ -6,8 +6,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QSystemTrayIcon>
 
 const QString StatusBarController::permissionTitle = QStringLiteral("⚠️ Ekran Kaydı İzni Ver…");
@@ -36,7 +34,7 @@ StatusBarController::~StatusBarController() {
 }
 
 void StatusBarController::buildMenu() {
-    m_menu = std::make_unique<QMenu>();
+    m_menu = std::make_unique<TrayMenu>();
     m_menu->setObjectName(QStringLiteral("statusMenu"));
     connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusBarController::menuWillOpen);
 
@@ -61,7 +59,6 @@ void StatusBarController::buildMenu() {
     quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     for (QAction* action : {preferences, quitItem})
         action->setShortcutVisibleInContextMenu(true);
-    m_menu->installEventFilter(this);
     m_statusItem->setContextMenu(m_menu.get());
 }
 
@@ -126,24 +123,7 @@ void StatusBarController::menuWillOpen() {
     refreshShortcutHint();
 }
 
-// A menu on its own (not in a menu bar) gets no shortcut handling from Qt: its entries' key equivalents
-// are matched here while it is open.
-bool StatusBarController::triggerKeyEquivalent(const QKeyEvent& event) {
-    const QKeySequence pressed(event.keyCombination());
-    for (QAction* entry : m_menu->actions()) {
-        if (!entry->shortcut().isEmpty() && entry->shortcut() == pressed && entry->isVisible() &&
-            entry->isEnabled()) {
-            m_menu->hide();
-            entry->trigger();
-            return true;
-        }
-    }
-    return false;
-}
-
 bool StatusBarController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_menu.get() && event->type() == QEvent::KeyPress)
-        return triggerKeyEquivalent(static_cast<const QKeyEvent&>(*event));
     if (watched == qApp &&
         (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange))
         refreshIcon();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/WatchState.h"
+#include "StatusBar/TrayMenu.h"
 
 #include <QObject>
 #include <QString>
@@ -10,8 +11,6 @@
 
 class AboutWindow;
 class QAction;
-class QKeyEvent;
-class QMenu;
 class QSystemTrayIcon;
 class ScreenRecordingPermission;
 
@@ -47,6 +46,7 @@ public:
     static QAction* item(const QMenu* menu, const QString& action);
 
 protected:
+    // Redraws the icon when the application's palette changes.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -57,7 +57,6 @@ private:
     void refreshPermissionUI();
     void refreshShortcutHint();
     void menuWillOpen();
-    bool triggerKeyEquivalent(const QKeyEvent& event);
 
     void handlePermissionAction();
     void startWatching();
@@ -68,7 +67,7 @@ private:
     void quit();
 
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
-    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<TrayMenu> m_menu;
     std::shared_ptr<ScreenRecordingPermission> m_permission;
     QAction* m_permissionItem = nullptr;
     QAction* m_permissionSeparator = nullptr;

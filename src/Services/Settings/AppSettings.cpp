@@ -3,36 +3,68 @@
 #include "Utilities/Log.h"
 
 #include <QStandardPaths>
+#include <tuple>
 
 namespace {
-
-const QString hotKeyEnabledKey = QStringLiteral("hotKeyEnabled");
-const QString toggleHotKeyKey = QStringLiteral("toggleHotKey");
-const QString autoStartWatchingKey = QStringLiteral("autoStartWatching");
 
 const QString approvalAdvice =
     QStringLiteral("Sistem Ayarları › Genel › Giriş Öğeleri'nden Sorvane'a izin ver.");
 
-// A stored boolean counts only when it reads "true" or "false"; anything else is the fallback.
-bool readBool(const QSettings& store, const QString& key, bool fallback) {
-    const QVariant value = store.value(key);
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    if (value.typeId() != QMetaType::QString)
-        return fallback;
-    const QString text = value.toString();
+// A stored boolean counts only when it reads "true" or "false".
+std::optional<bool> boolFrom(const QVariant& stored) {
+    if (stored.typeId() == QMetaType::Bool)
+        return stored.toBool();
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = stored.toString();
     if (text == QLatin1String("true"))
         return true;
     if (text == QLatin1String("false"))
         return false;
-    return fallback;
+    return std::nullopt;
 }
 
-KeyCombo readCombo(const QSettings& store, const QString& key) {
-    const QVariant value = store.value(key);
-    if (value.typeId() != QMetaType::QByteArray)
-        return KeyCombo::defaultToggle();
-    return KeyCombo::fromJson(value.toByteArray()).value_or(KeyCombo::defaultToggle());
+QVariant storedBool(const bool& value) {
+    return value;
+}
+
+// A stored combination is KeyCombo's JSON in a byte array.
+std::optional<KeyCombo> comboFrom(const QVariant& stored) {
+    if (stored.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    return KeyCombo::fromJson(stored.toByteArray());
+}
+
+QVariant storedCombo(const KeyCombo& value) {
+    return value.toJson();
+}
+
+// A setting kept in the file: its property, its key, its value while the file holds none that reads, and
+// how its value is read from and written to the file.
+template <typename T> struct StoredSetting {
+    Observable<T> AppSettings::*property;
+    QString key;
+    T fallback;
+    std::optional<T> (*read)(const QVariant& stored);
+    QVariant (*write)(const T& value);
+};
+
+// Every setting kept in the file: a new one is a row here and its property in AppSettings.h.
+const auto& storedSettings() {
+    static const std::tuple settings{
+        StoredSetting<bool>{&AppSettings::hotKeyEnabled, QStringLiteral("hotKeyEnabled"), true, boolFrom,
+                            storedBool},
+        StoredSetting<KeyCombo>{&AppSettings::toggleHotKey, QStringLiteral("toggleHotKey"),
+                                KeyCombo::defaultToggle(), comboFrom, storedCombo},
+        StoredSetting<bool>{&AppSettings::autoStartWatching, QStringLiteral("autoStartWatching"), false,
+                            boolFrom, storedBool},
+    };
+    return settings;
+}
+
+// Calls `visit` with each setting kept in the file, in the table's order.
+template <typename Visit> void forEachStoredSetting(Visit visit) {
+    std::apply([&visit](const auto&... setting) { (visit(setting), ...); }, storedSettings());
 }
 
 } // namespace
@@ -50,16 +82,18 @@ QString AppSettings::standardFilePath() {
 }
 
 void AppSettings::readStoredValues() {
-    hotKeyEnabled.set(readBool(m_store, hotKeyEnabledKey, true));
-    toggleHotKey.set(readCombo(m_store, toggleHotKeyKey));
-    autoStartWatching.set(readBool(m_store, autoStartWatchingKey, false));
+    forEachStoredSetting([this](const auto& setting) {
+        (this->*setting.property).set(setting.read(m_store.value(setting.key)).value_or(setting.fallback));
+    });
     launchAtLogin.set(m_loginItems->status() == LoginItemService::Status::enabled);
 }
 
 void AppSettings::installWriteThrough() {
-    hotKeyEnabled.setAfterStore([this](bool value) { write(hotKeyEnabledKey, value); });
-    autoStartWatching.setAfterStore([this](bool value) { write(autoStartWatchingKey, value); });
-    toggleHotKey.setAfterStore([this](const KeyCombo& value) { write(toggleHotKeyKey, value.toJson()); });
+    forEachStoredSetting([this](const auto& setting) {
+        (this->*setting.property).setAfterStore([this, &setting](const auto& value) {
+            write(setting.key, setting.write(value));
+        });
+    });
 }
 
 void AppSettings::write(const QString& key, const QVariant& value) {

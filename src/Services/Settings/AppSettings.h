@@ -2,7 +2,7 @@
 
 #include "Services/HotKey/KeyCombo.h"
 #include "Services/Settings/LoginItemService.h"
-#include "Services/Settings/Observable.h"
+#include "Utilities/Observable.h"
 
 #include <QSettings>
 #include <memory>
@@ -21,9 +21,11 @@ public:
     // $XDG_CONFIG_HOME/Sorvane/Sorvane.conf
     static QString standardFilePath();
 
-    Observable<bool> hotKeyEnabled{true};
-    Observable<KeyCombo> toggleHotKey{KeyCombo::defaultToggle()};
-    Observable<bool> autoStartWatching{false};
+    // Kept in the file: read at construction, with their keys and defaults in AppSettings.cpp's table.
+    Observable<bool> hotKeyEnabled;
+    Observable<KeyCombo> toggleHotKey;
+    Observable<bool> autoStartWatching;
+    // Not kept in the file.
     Observable<bool> isRecordingShortcut{false};
     Observable<std::optional<QString>> hotKeyError{std::nullopt};
     Observable<bool> launchAtLogin{false};

@@ -2,7 +2,7 @@
 
 #include "Services/HotKey/KeyCharacters.h"
 #include "Services/HotKey/KeyCombo.h"
-#include "Services/Settings/Observable.h"
+#include "Utilities/Observable.h"
 
 #include <QWidget>
 #include <memory>

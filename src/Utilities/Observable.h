@@ -42,6 +42,8 @@ template <typename T> class Observable {
 public:
     using Observer = std::function<void(const T&)>;
 
+    // Holds T{} until its owner's first assignment.
+    Observable() = default;
     explicit Observable(T initial)
         : m_value(std::move(initial)) {}
     Observable(const Observable&) = delete;
@@ -89,7 +91,7 @@ private:
         }
     }
 
-    T m_value;
+    T m_value{};
     std::function<void(const T&)> m_afterStore;
     std::shared_ptr<Observers> m_observers = std::make_shared<Observers>();
 };
