@@ -91,10 +91,6 @@ QSize PipeWireDisplayStream::displaySize() const {
     return m_displaySize;
 }
 
-void PipeWireDisplayStream::setParentWindow(const QString& identifier) {
-    m_parentWindow = identifier;
-}
-
 std::optional<Error> PipeWireDisplayStream::start(Callbacks callbacks, double minimumInterval) {
     if (m_state == State::ended)
         stop(); // the last stream ended by itself; begin afresh
@@ -109,8 +105,7 @@ std::optional<Error> PipeWireDisplayStream::start(Callbacks callbacks, double mi
         m_endReason.clear();
     }
 
-    const PortalScreenCast::Outcome outcome =
-        m_portal.open(m_tokens->load().value_or(QString()), m_parentWindow);
+    const PortalScreenCast::Outcome outcome = m_portal.open(m_tokens->load().value_or(QString()));
     if (const auto* error = std::get_if<Error>(&outcome)) {
         m_state = State::idle;
         return *error;

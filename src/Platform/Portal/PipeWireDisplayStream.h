@@ -38,9 +38,6 @@ public:
     // The size of the images, as PipeWire negotiated it (the portal's logical size of the monitor).
     QSize displaySize() const override;
 
-    // The window the portal's dialog belongs to ("x11:1e00007"); empty for none.
-    void setParentWindow(const QString& identifier);
-
 private:
     enum class State { idle, connecting, streaming, ended };
     struct Listener;
@@ -63,7 +60,6 @@ private:
 
     std::shared_ptr<RestoreTokenStore> m_tokens;
     PortalScreenCast m_portal;
-    QString m_parentWindow;
 
     Callbacks m_callbacks;
     std::chrono::nanoseconds m_minimumInterval{};

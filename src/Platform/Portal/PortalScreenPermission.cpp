@@ -48,12 +48,11 @@ bool PortalScreenPermission::request() {
 }
 
 void PortalScreenPermission::requestInBackground(std::function<void(bool granted)> completion) {
-    m_dialogs->submit([tokens = m_tokens, parent = m_parentWindow, timeoutMs = m_portalTimeoutMs,
-                       completion = std::move(completion)] {
+    m_dialogs->submit([tokens = m_tokens, timeoutMs = m_portalTimeoutMs, completion = std::move(completion)] {
         bool granted = tokens->load().has_value();
         if (!granted) {
             PortalScreenCast portal(timeoutMs);
-            const PortalScreenCast::Outcome outcome = portal.open({}, parent);
+            const PortalScreenCast::Outcome outcome = portal.open();
             if (const auto* stream = std::get_if<PortalScreenCast::Stream>(&outcome))
                 granted = !stream->restoreToken.isEmpty() && tokens->save(stream->restoreToken);
             portal.close();
@@ -70,10 +69,6 @@ void PortalScreenPermission::openSystemSettings() {
         qEnvironmentVariable("XDG_CURRENT_DESKTOP"), qEnvironmentVariableIntValue("KDE_SESSION_VERSION"));
     if (command)
         QProcess::startDetached(command->program, command->arguments);
-}
-
-void PortalScreenPermission::setParentWindow(const QString& identifier) {
-    m_parentWindow = identifier;
 }
 
 std::optional<PortalScreenPermission::Command>

@@ -38,16 +38,12 @@ public:
     // and while the portal's dialog is open, does nothing.
     void openSystemSettings() override;
 
-    // The window the dialog belongs to ("x11:1e00007"); GNOME shows a dialog only for a focused window.
-    void setParentWindow(const QString& identifier);
-
     // The settings page of a desktop named as in XDG_CURRENT_DESKTOP ("ubuntu:GNOME"), if it has one.
     static std::optional<Command> settingsCommand(const QString& currentDesktop, int plasmaVersion);
 
 private:
     std::shared_ptr<RestoreTokenStore> m_tokens;
     const int m_portalTimeoutMs;
-    QString m_parentWindow;
     bool m_dialogOpen = false;
     std::unique_ptr<SerialQueue> m_dialogs;
 };
