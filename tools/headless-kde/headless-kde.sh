@@ -112,18 +112,22 @@ X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
 ENTRY
 }
 
-# kded5 loads only the StatusNotifierWatcher, and skips kconf_update: the update scripts it would run first
-# (dozens of Perl and Python programs, one waiting for an activity manager that does not run here) keep the
-# watcher silent for up to 30 s, long enough for a client to decide that there is no tray.
+# kded5 loads only the StatusNotifierWatcher. It runs kconf_update as it starts and answers on the bus only
+# after that; the krunnerhistory update waits for the activity manager, which does not run here, and would keep
+# the watcher silent for 30 s, long enough for Qt to decide that there is no tray. That update is marked done.
 write_kded_config() {
-    local module
-    printf '[General]\nCheckUpdates=false\n\n' > "$dir/config/kded5rc"
+    local module update=/usr/share/kconf_update/krunnerhistory.upd
+    : > "$dir/config/kded5rc"
     for module in /usr/lib/x86_64-linux-gnu/qt5/plugins/kf5/kded/*.so; do
         module=$(basename "$module" .so)
         [[ $module == statusnotifierwatcher ]] && continue
         printf '[Module-%s]\nautoload=false\n\n' "$module" >> "$dir/config/kded5rc"
     done
     printf '[Module-statusnotifierwatcher]\nautoload=true\n' >> "$dir/config/kded5rc"
+    if [[ -f $update ]]; then
+        printf '[krunnerhistory.upd]\nctime=%s\ndone=5.21KRunnerHistory\nmtime=%s\n' \
+            "$(stat -c %Z "$update")" "$(stat -c %Y "$update")" > "$dir/config/kconf_updaterc"
+    fi
 }
 
 build_helpers() {
