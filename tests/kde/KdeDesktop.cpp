@@ -62,6 +62,21 @@ int stackingIndex(const QString& name, bool byClass) {
     return -1;
 }
 
+std::optional<QRect> x11WindowGeometry(const QString& title) {
+    // xwininfo -tree lists each window as: ID "TITLE": ("NAME" "CLASS")  WxH+X+Y  +ABSX+ABSY
+    const QRegularExpression line(
+        QStringLiteral("\"") + QRegularExpression::escape(title) +
+        QStringLiteral("\":.* (\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+ +\\+(-?\\d+)\\+(-?\\d+)"));
+    const QString tree = QString::fromUtf8(
+        runProcess(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+            .standardOutput);
+    const QRegularExpressionMatch match = line.match(tree);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
+                 match.captured(2).toInt());
+}
+
 QSize screenSize() {
     const QString info = QString::fromUtf8(runProcess(QStringLiteral("xdpyinfo"), {}).standardOutput);
     const QRegularExpressionMatch match =

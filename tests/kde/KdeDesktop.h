@@ -27,6 +27,9 @@ std::vector<Window> windows();
 std::optional<Window> findWindow(const QString& name, bool byClass = false);
 // Where in KWin's stacking order (0 = bottom) the topmost window named so is, or -1.
 int stackingIndex(const QString& name, bool byClass = false);
+// Where XWayland shows the mapped X11 window with this title, if it shows one (asks the X server, which is
+// quick enough for a window that shows only for a second).
+std::optional<QRect> x11WindowGeometry(const QString& title);
 // The size of the desktop's one output.
 QSize screenSize();
 

@@ -1,7 +1,7 @@
 // The popup and the heads-up notice on a headless KDE Plasma desktop (tools/headless-kde), next to a focused
 // konsole: where KWin puts them, what they are stacked above, and that the konsole keeps the keyboard. The
 // popup is the real one, shown by sorvane-panel-demo on XWayland as Sorvane shows it; the notice comes from
-// the running application (`sorvane toggle`).
+// the running application (`sorvane toggle`) and is seen on XWayland, as it shows only for a moment.
 #include "KdeDesktop.h"
 #include "support/EventLoop.h"
 
@@ -100,14 +100,16 @@ TEST(PanelsOnKde, NoticeIsCentredAndTheFocusedKonsoleKeepsTheKeyboard) {
     DesktopProcess toggle(QStringLiteral("sorvane-toggle"), QStringLiteral(SORVANE_EXECUTABLE),
                           {QStringLiteral("toggle")});
     EXPECT_EQ(toggle.waitForExit(15000), 0) << toggle.log().toStdString();
-    const std::optional<KdeDesktop::Window> notice = waitForWindow(noticeTitle);
-    ASSERT_TRUE(notice) << app.log().toStdString();
-    KdeDesktop::screenshot(QStringLiteral("notice"));
-    EXPECT_TRUE(konsoleIsActive());
+    // The notice shows for about a second: it is looked for on the X server, which answers at once.
+    std::optional<QRect> notice;
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return (notice = KdeDesktop::x11WindowGeometry(noticeTitle)).has_value(); }, 10000))
+        << app.log().toStdString();
     // Centred across the screen, its lower edge 15 % of the height above the bottom.
     const QSize screen = KdeDesktop::screenSize();
-    EXPECT_NEAR(notice->geometry.center().x() * 2 + 1, screen.width(), 2);
-    EXPECT_NEAR(notice->geometry.bottom() + 1, screen.height() * 0.85, 1);
+    EXPECT_NEAR(notice->center().x() * 2 + 1, screen.width(), 2);
+    EXPECT_NEAR(notice->bottom() + 1, screen.height() * 0.85, 1);
+    EXPECT_TRUE(konsoleIsActive());
     EXPECT_TRUE(Konsole::typingReachesIt(QStringLiteral("typedafternotice")));
 }
 
