@@ -33,13 +33,17 @@ portal_kde=/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde
 screencast_token=6b64652d-6865-4164-8c65-737363617374
 
 fail() { echo "headless-kde: $*" >&2; exit 1; }
+# With SORVANE_KDE_VERBOSE set, each step's end is logged with the time since the start.
+step_done() {
+    [[ -z ${SORVANE_KDE_VERBOSE:-} ]] || echo "headless-kde: $(($(date +%s%N) / 1000000 - started_ms)) ms $1" >&2
+}
 
 # wait_for WHAT COMMAND...: polls COMMAND until it succeeds, 60 s at most (llvmpipe starts slowly on a
 # loaded machine); fails at once when a process started before has ended.
 wait_for() {
     local what=$1 ended; shift
     for _ in $(seq 1 1200); do
-        "$@" >/dev/null 2>&1 && return 0
+        "$@" >/dev/null 2>&1 && { step_done "$what"; return 0; }
         ended=$(first_ended)
         [[ -z $ended ]] || fail "$ended ended while waiting for $what (logs in $dir/logs)"
         sleep 0.05
@@ -113,10 +117,11 @@ ENTRY
 }
 
 # kded5 loads only the StatusNotifierWatcher. It runs kconf_update as it starts and answers on the bus only
-# after that; the krunnerhistory update waits for the activity manager, which does not run here, and would keep
-# the watcher silent for 30 s, long enough for Qt to decide that there is no tray. That update is marked done.
+# after that: dozens of update scripts, one of which (krunnerhistory) waits for an activity manager that does
+# not run here. That kept the watcher silent for 20-30 s, long enough for Qt to decide that there is no tray.
+# A new home has no old settings to update: every update is marked as done.
 write_kded_config() {
-    local module update=/usr/share/kconf_update/krunnerhistory.upd
+    local module update
     : > "$dir/config/kded5rc"
     for module in /usr/lib/x86_64-linux-gnu/qt5/plugins/kf5/kded/*.so; do
         module=$(basename "$module" .so)
@@ -124,10 +129,11 @@ write_kded_config() {
         printf '[Module-%s]\nautoload=false\n\n' "$module" >> "$dir/config/kded5rc"
     done
     printf '[Module-statusnotifierwatcher]\nautoload=true\n' >> "$dir/config/kded5rc"
-    if [[ -f $update ]]; then
-        printf '[krunnerhistory.upd]\nctime=%s\ndone=5.21KRunnerHistory\nmtime=%s\n' \
-            "$(stat -c %Z "$update")" "$(stat -c %Y "$update")" > "$dir/config/kconf_updaterc"
-    fi
+    : > "$dir/config/kconf_updaterc"
+    for update in /usr/share/kconf_update/*.upd; do
+        printf '[%s]\nctime=%s\ndone=%s\nmtime=%s\n\n' "$(basename "$update")" "$(stat -c %Z "$update")" \
+            "$(sed -n 's/^Id=//p' "$update" | paste -sd,)" "$(stat -c %Y "$update")" >> "$dir/config/kconf_updaterc"
+    done
 }
 
 build_helpers() {
@@ -221,6 +227,7 @@ start_portals() {
 }
 
 start() {
+    started_ms=$(($(date +%s%N) / 1000000))
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
     [[ -e "$dir/pids" ]] && fail "$dir already holds a desktop; stop it first"
@@ -234,6 +241,7 @@ start() {
     mkdir -m 700 -p "$dir/runtime"
     write_configs
     build_helpers
+    step_done "helpers built"
 
     cat > "$dir/env" <<ENV
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/runtime/bus
