@@ -175,7 +175,7 @@ TEST_F(SorvaneOnKde, DesktopBindsTheToggleKeyAndItsShortcutStartsWatching) {
     EXPECT_TRUE(waitForState(QStringLiteral("stopped")));
 }
 
-// Waits for KWin to hand Shift+Super+2 typed on the keyboard to the shortcut bound as Meta+Shift+2.
+// Waits for typed Shift+Super+2 to reach the shortcut: KWin 5.27 sees Meta+@, the portal bound Meta+Shift+2.
 TEST_F(SorvaneOnKde, DISABLED_TypedToggleKeyStartsWatching) {
     launch();
     ASSERT_FALSE(waitForBoundKey().isEmpty()) << app->log().toStdString();
@@ -184,8 +184,8 @@ TEST_F(SorvaneOnKde, DISABLED_TypedToggleKeyStartsWatching) {
     EXPECT_TRUE(waitForState(QStringLiteral("watching"))) << app->log().toStdString();
 }
 
-// Waits for a restarted Sorvane to get its toggle key back from KDE (each start registers a portal session
-// under a new name, and the key stays with the first one).
+// Waits for a restarted Sorvane to keep its key (each start opens a session of a new name; the first keeps
+// it).
 TEST_F(SorvaneOnKde, DISABLED_ToggleKeyStaysBoundAcrossRestarts) {
     std::optional<QString> previous;
     for (int run = 1; run <= 2; ++run) {
