@@ -121,7 +121,6 @@ TEST_F(SorvaneOnKde, ItemShowsInPlasmasTrayAndItsMenuStartsWatchingWithoutADialo
     launch();
     const std::optional<QString> item = waitForItem();
     ASSERT_TRUE(item) << "no StatusNotifierItem of Sorvane's process reached kded5's watcher";
-    EXPECT_TRUE(StatusNotifierTray::hostRegistered());
 
     // The applet draws the icon.
     EXPECT_TRUE(processEventsUntil(

@@ -14,9 +14,9 @@ TEST(SorvaneBeforeItsTray, DISABLED_ItemReachesTheTrayThatComesLater) {
     DesktopProcess app(QStringLiteral("sorvane"), QStringLiteral(SORVANE_EXECUTABLE), {});
     ASSERT_TRUE(
         processEventsUntil([] { return KdeDesktop::sorvaneState() == QLatin1String("stopped"); }, 20000));
-    ASSERT_FALSE(StatusNotifierTray::hostRegistered()) << "the tray came before the application";
+    ASSERT_FALSE(StatusNotifierTray::watcherAnswers()) << "the tray came before the application";
 
-    ASSERT_TRUE(processEventsUntil([] { return StatusNotifierTray::hostRegistered(); }, 60000))
+    ASSERT_TRUE(processEventsUntil([] { return StatusNotifierTray::watcherAnswers(); }, 60000))
         << "the late tray never came";
     EXPECT_TRUE(
         processEventsUntil([&] { return StatusNotifierTray::itemOf(app.processId()).has_value(); }, 20000))

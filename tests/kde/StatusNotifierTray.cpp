@@ -50,8 +50,8 @@ void collect(const QDBusArgument& node, std::vector<MenuEntry>& entries) {
 
 } // namespace
 
-bool hostRegistered() {
-    return watcherProperty("IsStatusNotifierHostRegistered").toBool();
+bool watcherAnswers() {
+    return watcherProperty("ProtocolVersion").isValid();
 }
 
 std::optional<QString> itemOf(qint64 processId) {

@@ -7,8 +7,8 @@
 // The tray as a StatusNotifierHost sees it: the watcher's items and the menus they export over DBusMenu.
 namespace StatusNotifierTray {
 
-// Whether a host (Plasma's tray applet) has registered with the watcher.
-bool hostRegistered();
+// Whether kded5's StatusNotifierWatcher answers (it runs and has finished starting).
+bool watcherAnswers();
 // The watcher's entry ("SERVICE/PATH") for the item that the process registered, if any.
 std::optional<QString> itemOf(qint64 processId);
 

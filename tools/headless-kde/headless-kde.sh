@@ -77,9 +77,11 @@ watcher_property() {
     busctl --user --timeout=1 get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
         org.kde.StatusNotifierWatcher "$1"
 }
-# kded5 owns the watcher's name before it serves calls: the watcher is there once it answers.
+# kded5 owns the watcher's name before it serves calls: the watcher is there once it answers. (Its
+# IsStatusNotifierHostRegistered says true even before any host runs; the host's own name tells.)
 watcher_answers() { watcher_property ProtocolVersion; }
-host_registered() { watcher_property IsStatusNotifierHostRegistered | grep -q true; }
+
+applet_shown() { "$dir/bin/kwin-windows" | grep -q '^window class=org.kde.plasmawindowed '; }
 
 pipewire_has_client() { pw-cli ls Client | grep -qi "$1"; }
 
@@ -194,7 +196,7 @@ start_tray() {
     QT_QPA_PLATFORM=wayland plasmawindowed org.kde.plasma.systemtray > "$dir/logs/plasmawindowed.log" 2>&1 &
     remember plasmawindowed $!
     wait_for "the Plasma system tray" bus_has_name "org.kde.StatusNotifierHost-$!"
-    wait_for "the tray known to the watcher" host_registered
+    wait_for "the tray's window" applet_shown
 }
 
 # Grants the screen to any application that presents $screencast_token: the restore data
