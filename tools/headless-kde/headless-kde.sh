@@ -74,8 +74,9 @@ portal_offers() {
 }
 
 watcher_property() {
-    busctl --user --timeout=1 get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-        org.kde.StatusNotifierWatcher "$1"
+    dbus-send --session --print-reply --reply-timeout=1000 --dest=org.kde.StatusNotifierWatcher \
+        /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get \
+        string:org.kde.StatusNotifierWatcher "string:$1"
 }
 # kded5 owns the watcher's name before it serves calls: the watcher is there once it answers. (Its
 # IsStatusNotifierHostRegistered says true even before any host runs; the host's own name tells.)
