@@ -1,7 +1,8 @@
 // The popup and the heads-up notice on a headless KDE Plasma desktop (tools/headless-kde), next to a focused
-// konsole: where KWin puts them, what they are stacked above, and that the konsole keeps the keyboard. The
-// popup is the real one, shown by sorvane-panel-demo on XWayland as Sorvane shows it; the notice comes from
-// the running application (`sorvane toggle`) and is seen on XWayland, as it shows only for a moment.
+// konsole, also a full-screen one: where KWin puts them, whether they are on screen above it, and that the
+// konsole keeps the keyboard. sorvane-panel-demo shows the real panels on XWayland as Sorvane shows them, again
+// every second; the centred notice comes from the running application (`sorvane toggle`) and is looked for on
+// XWayland, as it shows only for a moment.
 #include "KdeDesktop.h"
 #include "support/EventLoop.h"
 
@@ -54,12 +55,26 @@ private:
     DesktopProcess m_process;
 };
 
-// The popup of a code, shown (and shown again every second) until the object goes away.
+// A panel shown by the panel demo ({"popup", PAYLOAD} or {"notice", MESSAGE, SYMBOL}), shown again every
+// second until the object goes away.
+std::unique_ptr<DesktopProcess> showPanel(const QStringList& arguments) {
+    return std::make_unique<DesktopProcess>(QStringLiteral("panel-demo"), QStringLiteral(SORVANE_PANEL_DEMO),
+                                            arguments, QStringList{QStringLiteral("QT_QPA_PLATFORM=xcb")});
+}
+
 std::unique_ptr<DesktopProcess> showPopup() {
-    return std::make_unique<DesktopProcess>(
-        QStringLiteral("panel-demo"), QStringLiteral(SORVANE_PANEL_DEMO),
-        QStringList{QStringLiteral("popup"), QStringLiteral("https://example.org/kde")},
-        QStringList{QStringLiteral("QT_QPA_PLATFORM=xcb")});
+    return showPanel({QStringLiteral("popup"), QStringLiteral("https://example.org/kde")});
+}
+
+// Whether a panel covers `area` in the screenshot `after`: most of the area's pixels differ from `before`,
+// taken before the panel was shown.
+bool coveredByAPanel(const QImage& before, const QImage& after, const QRect& area) {
+    int changed = 0;
+    const QRect inside = area & before.rect() & after.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            changed += std::abs(qGray(before.pixel(x, y)) - qGray(after.pixel(x, y))) > 24 ? 1 : 0;
+    return !inside.isEmpty() && changed * 2 > inside.width() * inside.height();
 }
 
 std::optional<KdeDesktop::Window> waitForWindow(const QString& caption) {
@@ -113,14 +128,39 @@ TEST(PanelsOnKde, NoticeIsCentredAndTheFocusedKonsoleKeepsTheKeyboard) {
     EXPECT_TRUE(Konsole::typingReachesIt(QStringLiteral("typedafternotice")));
 }
 
+TEST(PanelsOnKde, NoticeShowsAboveAFocusedFullScreenKonsole) {
+    Konsole konsole(true);
+    ASSERT_TRUE(konsole.waitUntilFocused(true));
+    const QImage before = KdeDesktop::screenshot(QStringLiteral("full-screen-konsole"));
+
+    const auto notice =
+        showPanel({QStringLiteral("notice"), noticeTitle, QStringLiteral("qrcode.viewfinder")});
+    std::optional<QRect> area;
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return (area = KdeDesktop::x11WindowGeometry(noticeTitle)).has_value(); }, 20000))
+        << notice->log().toStdString();
+    EXPECT_TRUE(processEventsUntil(
+        [&] {
+            return coveredByAPanel(before, KdeDesktop::screenshot(QStringLiteral("notice-over-full-screen")),
+                                   *area);
+        },
+        15000));
+    EXPECT_TRUE(konsoleIsActive());
+    EXPECT_TRUE(Konsole::typingReachesIt(QStringLiteral("typedundernotice")));
+}
+
 // Waits for KWin to stack the popup above a focused full-screen window (today it stays below it).
 TEST(PanelsOnKde, DISABLED_PopupShowsAboveAFocusedFullScreenKonsole) {
     Konsole konsole(true);
     ASSERT_TRUE(konsole.waitUntilFocused(true));
+    const QImage before = KdeDesktop::screenshot(QStringLiteral("full-screen-konsole"));
 
     const auto popup = showPopup();
-    ASSERT_TRUE(waitForWindow(popupTitle));
-    KdeDesktop::screenshot(QStringLiteral("popup-over-full-screen"));
+    const std::optional<KdeDesktop::Window> window = waitForWindow(popupTitle);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(coveredByAPanel(before, KdeDesktop::screenshot(QStringLiteral("popup-over-full-screen")),
+                                window->geometry))
+        << "the popup is not on screen";
     const int popupIndex = KdeDesktop::stackingIndex(popupTitle);
     const int konsoleIndex = KdeDesktop::stackingIndex(konsoleClass, true);
     EXPECT_GT(popupIndex, konsoleIndex) << "the popup is stacked below the full-screen konsole";
