@@ -1,8 +1,8 @@
 // The popup and the heads-up notice on a headless KDE Plasma desktop (tools/headless-kde), next to a focused
 // konsole, also a full-screen one: where KWin puts them, whether they are on screen above it, and that the
-// konsole keeps the keyboard. sorvane-panel-demo shows the real panels on XWayland as Sorvane shows them, again
-// every second; the centred notice comes from the running application (`sorvane toggle`) and is looked for on
-// XWayland, as it shows only for a moment.
+// konsole keeps the keyboard. sorvane-panel-demo shows the real panels on XWayland as Sorvane shows them,
+// again every second; the centred notice comes from the running application (`sorvane toggle`) and is looked
+// for on XWayland, as it shows only for a moment.
 #include "KdeDesktop.h"
 #include "support/EventLoop.h"
 
