@@ -18,6 +18,11 @@ test_packages=(
   # headless Wayland desktop (tools/headless-wayland): compositor, PipeWire, portals, an image viewer
   sway swaybg pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-wlr
   xdg-desktop-portal-kde libkf5globalaccel-bin imv
+  # headless KDE Plasma desktop (tools/headless-kde): KWin with XWayland, the tray's watcher and Plasma applet,
+  # Qt 5's Wayland platform for KDE's programs, the sharing dialog's QML module, screenshots, a terminal, and
+  # what builds the fake-input helper
+  kwin-wayland xwayland kded5 plasma-workspace qtwayland5 qml-module-org-kde-pipewire kde-spectacle konsole
+  libglib2.0-bin plasma-wayland-protocols libwayland-dev gcc
   # fuzzing (libFuzzer) and readable sanitizer stacks
   clang-14 libclang-rt-14-dev llvm-14
 )

@@ -1,0 +1,367 @@
+#!/usr/bin/env bash
+# A headless KDE Plasma 5.27 desktop for tests and demos, on a machine without GPU: KWin's virtual back end
+# (OpenGL through Mesa llvmpipe) with XWayland, a private D-Bus session bus, kded5 with only its
+# StatusNotifierWatcher module, the real Plasma system-tray applet as StatusNotifierHost (plasmawindowed),
+# PipeWire with WirePlumber and xdg-desktop-portal with only the KDE back end. HOME and the XDG folders live
+# inside one scratch folder.
+#
+#   headless-kde.sh start DIR [OPTIONS]     start; DIR/env holds the environment
+#   headless-kde.sh stop DIR                stop exactly what `start DIR` started
+#   headless-kde.sh run [OPTIONS] -- CMD    run CMD on a desktop of its own
+#
+# OPTIONS: --size WxH (default 1920x1080)   --tray plasma|watcher|none (default plasma: the watcher and the
+# Plasma applet; watcher: the watcher alone)   --late-tray SECONDS (start the tray that long after the rest)
+# --no-portal (no PipeWire, no portal)
+# `. DIR/env` gives a client WAYLAND_DISPLAY, DISPLAY (XWayland), DBUS_SESSION_BUS_ADDRESS, HOME, the XDG
+# folders and PATH with DIR/bin, which holds:
+#   kwin-fake-input move|click X Y | key|chord CODE... | type TEXT   input through KWin's fake-input protocol
+#   kwin-windows                                                      KWin's windows, bottom to top
+# SORVANE_KDE_DESKTOP is DIR (its pids file names the processes, logs/ their output);
+# SORVANE_KDE_SCREENCAST_TOKEN is a screen-cast restore token the desktop already granted for its screen.
+#
+# KWin's virtual output gives a screen cast no frames (KWin 5.27 feeds output streams only from the DRM and
+# the nested GBM back ends): the portal grants and the stream starts, but no image ever arrives.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+size=1920x1080
+tray=plasma
+late_tray=0
+with_portal=1
+kwin=/usr/bin/kwin_wayland
+portal_kde=/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde
+screencast_token=6b64652d-6865-4164-8c65-737363617374
+
+fail() { echo "headless-kde: $*" >&2; exit 1; }
+# With SORVANE_KDE_VERBOSE set, each step's end is logged with the time since the start.
+step_done() {
+    [[ -z ${SORVANE_KDE_VERBOSE:-} ]] || echo "headless-kde: $(($(date +%s%N) / 1000000 - started_ms)) ms $1" >&2
+}
+
+# wait_for WHAT COMMAND...: polls COMMAND until it succeeds, 60 s at most (llvmpipe starts slowly on a
+# loaded machine); fails at once when a process started before has ended.
+wait_for() {
+    local what=$1 ended; shift
+    for _ in $(seq 1 1200); do
+        "$@" >/dev/null 2>&1 && { step_done "$what"; return 0; }
+        ended=$(first_ended)
+        [[ -z $ended ]] || fail "$ended ended while waiting for $what (logs in $dir/logs)"
+        sleep 0.05
+    done
+    fail "timed out waiting for $what (logs in $dir/logs)"
+}
+
+# The first process started so far that no longer runs, if any.
+first_ended() {
+    local name pid
+    while read -r name pid; do
+        [[ $name == late-tray ]] || kill -0 "$pid" 2>/dev/null || { echo "$name"; return; }
+    done < "$dir/pids"
+}
+
+remember() { echo "$1 $2" >> "$dir/pids"; }
+
+# Asks the bus itself, so that waiting never activates the service.
+bus_has_name() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
+}
+
+portal_offers() {
+    bus_has_name org.freedesktop.portal.Desktop &&
+        dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+            org.freedesktop.DBus.Introspectable.Introspect | grep -q "org.freedesktop.portal.$1"
+}
+
+watcher_property() {
+    dbus-send --session --print-reply --reply-timeout=1000 --dest=org.kde.StatusNotifierWatcher \
+        /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get \
+        string:org.kde.StatusNotifierWatcher "string:$1"
+}
+# kded5 owns the watcher's name before it serves calls: the watcher is there once it answers. (Its
+# IsStatusNotifierHostRegistered says true even before any host runs; the host's own name tells.)
+watcher_answers() { watcher_property ProtocolVersion; }
+
+applet_shown() { "$dir/bin/kwin-windows" | grep -q '^window class=org.kde.plasmawindowed '; }
+
+pipewire_has_client() { pw-cli ls Client | grep -qi "$1"; }
+
+write_configs() {
+    mkdir -p "$dir/portals" "$dir/services" "$dir/data/applications" "$dir/bin" "$dir/config"
+    # The portal would fall back to any installed back end; give it only KDE's.
+    cp /usr/share/xdg-desktop-portal/portals/kde.portal "$dir/portals/"
+    # The bus activates only the permission store (restore tokens live there), nothing of the host's.
+    cp /usr/share/dbus-1/services/org.freedesktop.impl.portal.PermissionStore.service "$dir/services/"
+    cat > "$dir/bus.conf" <<CONFIG
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$dir/runtime/bus</listen>
+  <servicedir>$dir/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONFIG
+    write_kded_config
+    printf '[Daemon]\nAutolock=false\nLockOnResume=false\n' > "$dir/config/kscreenlockerrc"
+    # KWin offers its fake-input protocol only to programs whose desktop file asks for it.
+    cat > "$dir/data/applications/kwin-fake-input.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=kwin-fake-input
+Exec=$dir/bin/kwin-fake-input
+NoDisplay=true
+X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+ENTRY
+}
+
+# kded5 loads only the StatusNotifierWatcher. It runs kconf_update as it starts and answers on the bus only
+# after that: dozens of update scripts, one of which (krunnerhistory) waits for an activity manager that does
+# not run here. That kept the watcher silent for 20-30 s, long enough for Qt to decide that there is no tray.
+# A new home has no old settings to update: every update is marked as done.
+write_kded_config() {
+    local module update
+    : > "$dir/config/kded5rc"
+    for module in /usr/lib/x86_64-linux-gnu/qt5/plugins/kf5/kded/*.so; do
+        module=$(basename "$module" .so)
+        [[ $module == statusnotifierwatcher ]] && continue
+        printf '[Module-%s]\nautoload=false\n\n' "$module" >> "$dir/config/kded5rc"
+    done
+    printf '[Module-statusnotifierwatcher]\nautoload=true\n' >> "$dir/config/kded5rc"
+    : > "$dir/config/kconf_updaterc"
+    for update in /usr/share/kconf_update/*.upd; do
+        printf '[%s]\nctime=%s\ndone=%s\nmtime=%s\n\n' "$(basename "$update")" "$(stat -c %Z "$update")" \
+            "$(sed -n 's/^Id=//p' "$update" | paste -sd,)" "$(stat -c %Y "$update")" >> "$dir/config/kconf_updaterc"
+    done
+}
+
+build_helpers() {
+    local protocol=/usr/share/plasma-wayland-protocols/fake-input.xml
+    mkdir -p "$dir/build"
+    wayland-scanner client-header "$protocol" "$dir/build/fake-input-client.h"
+    wayland-scanner private-code "$protocol" "$dir/build/fake-input-protocol.c"
+    cc -O2 -I"$dir/build" -o "$dir/bin/kwin-fake-input" "$here/kwin-fake-input.c" \
+        "$dir/build/fake-input-protocol.c" -lwayland-client
+    cp "$here/kwin-windows.js" "$dir/bin/"
+    cat > "$dir/bin/kwin-windows" <<HELPER
+#!/bin/sh
+exec "$here/kwin-windows.sh" "$dir/bin/kwin-windows.js"
+HELPER
+    # KWin starts this once Wayland and XWayland are up; it writes the displays KWin gives its clients.
+    cat > "$dir/bin/kwin-ready" <<'HELPER'
+#!/bin/sh
+printf 'export WAYLAND_DISPLAY=%s\nexport DISPLAY=%s\n' "$WAYLAND_DISPLAY" "$DISPLAY" > "$1.part"
+[ -z "${XAUTHORITY:-}" ] || printf 'export XAUTHORITY=%s\n' "$XAUTHORITY" >> "$1.part"
+mv "$1.part" "$1"
+HELPER
+    chmod +x "$dir/bin/kwin-windows" "$dir/bin/kwin-ready"
+}
+
+# Debian's kwin_wayland carries the file capability cap_sys_resource; where that capability is not in the
+# bounding set (containers) exec fails with EPERM. A copy without the capability runs.
+kwin_binary() {
+    if "$kwin" --version >/dev/null 2>&1; then
+        echo "$kwin"
+    else
+        cp "$kwin" "$dir/bin/kwin_wayland"
+        echo "$dir/bin/kwin_wayland"
+    fi
+}
+
+start_kwin() {
+    local binary
+    binary=$(kwin_binary)
+    # XWayland's sockets live there; on a machine that never ran an X server it is missing.
+    [[ -d /tmp/.X11-unix ]] || mkdir -m 1777 /tmp/.X11-unix
+    "$binary" --virtual --width "${size%x*}" --height "${size#*x}" --xwayland --socket "wayland-kde-$$" \
+        --no-lockscreen --no-kactivities "$dir/bin/kwin-ready $dir/displays" > "$dir/logs/kwin.log" 2>&1 &
+    remember kwin_wayland $!
+    wait_for "KWin and XWayland" test -f "$dir/displays"
+    # shellcheck disable=SC1091
+    . "$dir/displays"
+    wait_for "XWayland at $DISPLAY" xdpyinfo
+    wait_for "KWin on the bus" bus_has_name org.kde.KWin
+    cat "$dir/displays" >> "$dir/env"
+}
+
+start_tray() {
+    [[ $tray == none ]] && return 0
+    kded5 > "$dir/logs/kded5.log" 2>&1 &
+    remember kded5 $!
+    wait_for "the StatusNotifierWatcher" watcher_answers
+    [[ $tray == plasma ]] || return 0
+    QT_QPA_PLATFORM=wayland plasmawindowed org.kde.plasma.systemtray > "$dir/logs/plasmawindowed.log" 2>&1 &
+    remember plasmawindowed $!
+    wait_for "the Plasma system tray" bus_has_name "org.kde.StatusNotifierHost-$!"
+    wait_for "the tray's window" applet_shown
+}
+
+# Grants the screen to any application that presents $screencast_token: the restore data
+# xdg-desktop-portal-kde 5.27 stores after "Share" on the output at 0,0 (a QDataStream of the map
+# {"outputs": ["0x0"], "windows": []}, format version 1), put into the permission store as the portal does.
+grant_screencast() {
+    local data='[byte 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x0e, 0x00, 0x6f, 0x00, 0x75, 0x00, 0x74, 0x00, 0x70, 0x00, 0x75, 0x00, 0x74, 0x00, 0x73, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x30, 0x00, 0x78, 0x00, 0x30, 0x00, 0x00, 0x00, 0x0e, 0x00, 0x77, 0x00, 0x69, 0x00, 0x6e, 0x00, 0x64, 0x00, 0x6f, 0x00, 0x77, 0x00, 0x73, 0x00, 0x00, 0x00, 0x0b, 0x00, 0x00, 0x00, 0x00, 0x00]'
+    gdbus call --session -d org.freedesktop.impl.portal.PermissionStore \
+        -o /org/freedesktop/impl/portal/PermissionStore -m org.freedesktop.impl.portal.PermissionStore.Set \
+        screencast true "$screencast_token" "{'': ['yes']}" "<('KDE', uint32 1, <$data>)>" >/dev/null
+    echo "export SORVANE_KDE_SCREENCAST_TOKEN=$screencast_token" >> "$dir/env"
+}
+
+start_portals() {
+    pipewire > "$dir/logs/pipewire.log" 2>&1 &
+    remember pipewire $!
+    wait_for "PipeWire" test -S "$dir/runtime/pipewire-0"
+    wireplumber > "$dir/logs/wireplumber.log" 2>&1 &
+    remember wireplumber $!
+    wait_for "WirePlumber" pipewire_has_client wireplumber
+    "$portal_kde" > "$dir/logs/xdg-desktop-portal-kde.log" 2>&1 &
+    remember xdg-desktop-portal-kde $!
+    wait_for "xdg-desktop-portal-kde" bus_has_name org.freedesktop.impl.portal.desktop.kde
+    XDG_DESKTOP_PORTAL_DIR="$dir/portals" /usr/libexec/xdg-desktop-portal -v \
+        > "$dir/logs/xdg-desktop-portal.log" 2>&1 &
+    remember xdg-desktop-portal $!
+    wait_for "the ScreenCast portal" portal_offers ScreenCast
+    wait_for "the GlobalShortcuts portal" portal_offers GlobalShortcuts
+    grant_screencast
+}
+
+start() {
+    started_ms=$(($(date +%s%N) / 1000000))
+    mkdir -p "$dir"
+    dir=$(cd "$dir" && pwd)
+    [[ -e "$dir/pids" ]] && fail "$dir already holds a desktop; stop it first"
+    [[ $size =~ ^[0-9]+x[0-9]+$ ]] || fail "bad --size $size"
+    : > "$dir/pids"
+    # Everything started from here on, also what ends up a child of init (bus-activated services,
+    # kconf_update), stays in this process group, which `stop` ends last.
+    ps -o pgid= $$ | tr -d ' ' > "$dir/pgid"
+    rm -f "$dir/displays"
+    mkdir -p "$dir/home" "$dir/data" "$dir/state" "$dir/cache" "$dir/logs"
+    mkdir -m 700 -p "$dir/runtime"
+    write_configs
+    build_helpers
+    step_done "helpers built"
+
+    cat > "$dir/env" <<ENV
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/runtime/bus
+export HOME=$dir/home
+export XDG_CONFIG_HOME=$dir/config
+export XDG_DATA_HOME=$dir/data
+export XDG_STATE_HOME=$dir/state
+export XDG_CACHE_HOME=$dir/cache
+export XDG_RUNTIME_DIR=$dir/runtime
+export XDG_SESSION_TYPE=wayland
+export XDG_CURRENT_DESKTOP=KDE
+export KDE_FULL_SESSION=true
+export KDE_SESSION_VERSION=5
+export SORVANE_KDE_DESKTOP=$dir
+export PATH=$dir/bin:\$PATH
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY PIPEWIRE_REMOTE SESSION_MANAGER QT_QPA_PLATFORM
+ENV
+    # shellcheck disable=SC1091
+    . "$dir/env"
+
+    dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile > "$dir/logs/dbus.log" 2>&1 &
+    remember dbus-daemon $!
+    wait_for "the session bus" bus_has_name org.freedesktop.DBus
+
+    start_kwin
+    [[ $with_portal == 0 ]] || start_portals
+    if [[ $late_tray -gt 0 && $tray != none ]]; then
+        # Started in the background, so that clients run before the tray is there.
+        (sleep "$late_tray" && start_tray) > "$dir/logs/late-tray.log" 2>&1 &
+        remember late-tray $!
+    else
+        start_tray
+    fi
+}
+
+# The process and every process below it, deepest first.
+with_descendants() {
+    local child
+    for child in $(pgrep -P "$1" || true); do with_descendants "$child"; done
+    echo "$1"
+}
+
+end_all() {
+    local pid
+    for pid in "$@"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "$@"; do
+        for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+        kill -9 "$pid" 2>/dev/null || true
+    done
+}
+
+stop() {
+    [[ -f "$dir/pids" ]] || return 0
+    local pid victims=() rest=() group
+    group=$(cat "$dir/pgid" 2>/dev/null || true)
+    # Stop in reverse order of starting, each with whatever it started (XWayland, kconf_update).
+    while read -r _ pid; do
+        kill -0 "$pid" 2>/dev/null || continue
+        # shellcheck disable=SC2207
+        victims+=($(with_descendants "$pid"))
+    done < <(tac "$dir/pids")
+    end_all "${victims[@]}"
+    # Then what the desktop started that is no longer below a listed process: the rest of its process group
+    # (but not this script, which a failing `start` runs in that group).
+    if [[ $group =~ ^[0-9]+$ ]]; then
+        # shellcheck disable=SC2207
+        rest=($(pgrep -g "$group" | grep -vx "$$" || true))
+        end_all "${rest[@]}"
+    fi
+    rm -f "$dir/pids" "$dir/pgid"
+}
+
+command=${1:-}; shift || true
+case $command in
+start | stop)
+    dir=${1:?DIR missing}; shift
+    ;;
+run) dir=$(mktemp -d /tmp/sorvane-kde.XXXXXX) ;;
+*) sed -n '2,22p' "$0" >&2; exit 2 ;;
+esac
+options=()
+while [[ $# -gt 0 ]]; do
+    case $1 in
+    --size) size=$2; options+=("$1" "$2"); shift 2 ;;
+    --tray)
+        tray=$2; options+=("$1" "$2"); shift 2
+        [[ $tray =~ ^(plasma|watcher|none)$ ]] || fail "bad --tray $tray"
+        ;;
+    --late-tray)
+        late_tray=$2; options+=("$1" "$2"); shift 2
+        [[ $late_tray =~ ^[0-9]+$ ]] || fail "bad --late-tray $late_tray"
+        ;;
+    --no-portal) with_portal=0; options+=("$1"); shift ;;
+    --) shift; break ;;
+    *) fail "unknown option $1" ;;
+    esac
+done
+
+# `start` runs in a process group of its own, so that `stop` finds all it started; a start that fails half
+# way stops what it had started.
+start_in_own_group() {
+    if [[ -n ${SORVANE_KDE_OWN_GROUP:-} ]]; then
+        trap '[[ $? -eq 0 ]] || stop' EXIT
+        start
+    else
+        SORVANE_KDE_OWN_GROUP=1 exec setsid -w "$0" start "$dir" "${options[@]}"
+    fi
+}
+
+case $command in
+start) start_in_own_group ;;
+stop) dir=$(cd "$dir" 2>/dev/null && pwd) || exit 0; stop ;;
+run)
+    trap 'status=$?; stop; [[ $status -eq 0 ]] && rm -rf "$dir" || echo "headless-kde: kept $dir" >&2' EXIT
+    SORVANE_KDE_OWN_GROUP=1 setsid -w "$0" start "$dir" "${options[@]}"
+    # shellcheck disable=SC1091
+    . "$dir/env"
+    "$@"
+    ;;
+esac
