@@ -18,6 +18,9 @@ test_packages=(
   # headless Wayland desktop (tools/headless-wayland): compositor, PipeWire, portals, an image viewer
   sway swaybg pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-wlr
   xdg-desktop-portal-kde libkf5globalaccel-bin imv
+  # headless GNOME desktop (tools/headless-gnome): the shell, its tray extension, portal back end and tools
+  gnome-shell mutter gnome-shell-extension-appindicator gnome-shell-extension-prefs xdg-desktop-portal-gnome
+  gnome-screenshot dconf-cli libglib2.0-bin gnome-settings-daemon-common python3-gi feh
   # fuzzing (libFuzzer) and readable sanitizer stacks
   clang-14 libclang-rt-14-dev llvm-14
 )
