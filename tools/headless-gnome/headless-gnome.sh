@@ -12,6 +12,7 @@
 #                                                  goes to FILE, and a client restoring it sees no dialog
 #   headless-gnome.sh accept-screencast DIR [SECS] wait (default 120 s) for the "Screen Share" dialog and
 #                                                  share the monitor through it
+#   headless-gnome.sh refuse-screencast DIR [SECS] the same, but cancel the dialog
 #   headless-gnome.sh input DIR ACTION...          synthetic input and the window list (gnome-input.py)
 #   headless-gnome.sh screenshot DIR FILE.png      a screenshot of the monitor
 #
@@ -282,17 +283,22 @@ grant_screencast() {
 }
 
 # The "Screen Share" dialog of xdg-desktop-portal-gnome 43 for one monitor (520x300, centred): a click on
-# the monitor's row enables Share, then Share. Offsets from the monitor's centre, measured on 43.1.
-accept_screencast() {
+# the monitor's row enables Share, then Share; or Cancel (the dialog does not answer Escape). Offsets from
+# the monitor's centre, measured on 43.1; the dialog takes a moment after it has the focus to take clicks.
+answer_screencast() {
+    local seconds=$1; shift
     load_env
-    local width=${SORVANE_GNOME_SIZE%x*} height=${SORVANE_GNOME_SIZE#*x}
-    /usr/bin/python3 "$here/gnome-input.py" wait-window "Screen Share" "${1:-120}" sleep 0.5 \
-        click $((width / 2 - 1)) $((height / 2 + 42)) sleep 0.3 click $((width / 2 + 213)) $((height / 2 - 112))
+    local width=${SORVANE_GNOME_SIZE%x*} height=${SORVANE_GNOME_SIZE#*x} clicks=() dx dy
+    while [[ $# -gt 0 ]]; do
+        dx=$1 dy=$2; shift 2
+        clicks+=(click $((width / 2 + dx)) $((height / 2 + dy)) sleep 0.3)
+    done
+    /usr/bin/python3 "$here/gnome-input.py" wait-window "Screen Share" "$seconds" sleep 0.5 "${clicks[@]}"
 }
 
 command=${1:-}; shift || true
 case $command in
-start | stop | grant-screencast | accept-screencast | input | screenshot)
+start | stop | grant-screencast | accept-screencast | refuse-screencast | input | screenshot)
     dir=${1:?DIR missing}; shift
     ;;
 run) dir=$(mktemp -d /tmp/sorvane-gnome.XXXXXX) ;;
@@ -314,7 +320,8 @@ case $command in
 start) start ;;
 stop) stop ;;
 grant-screencast) grant_screencast "${1:?FILE missing}" ;;
-accept-screencast) accept_screencast "$@" ;;
+accept-screencast) answer_screencast "${1:-120}" -1 42 213 -112 ;;
+refuse-screencast) answer_screencast "${1:-120}" -210 -112 ;;
 input) load_env; exec /usr/bin/python3 "$here/gnome-input.py" "$@" ;;
 screenshot) load_env; gnome-screenshot -f "${1:?FILE missing}" 2>/dev/null ;;
 run)
