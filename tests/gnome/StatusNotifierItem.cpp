@@ -62,14 +62,16 @@ StatusNotifierItem::StatusNotifierItem(QString service, QString path, QString me
     , m_path(std::move(path))
     , m_menuPath(std::move(menuPath)) {}
 
+QStringList StatusNotifierItem::registered() {
+    return qdbus_cast<QStringList>(property(watcherService, QStringLiteral("/StatusNotifierWatcher"),
+                                            watcherService, QStringLiteral("RegisteredStatusNotifierItems")));
+}
+
 std::optional<StatusNotifierItem> StatusNotifierItem::registeredBy(qint64 processId, int timeoutMs) {
     std::optional<StatusNotifierItem> found;
     processEventsUntil(
         [&] {
-            const QStringList items = qdbus_cast<QStringList>(
-                property(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
-                         QStringLiteral("RegisteredStatusNotifierItems")));
-            for (const QString& item : items) {
+            for (const QString& item : registered()) {
                 const auto [service, path] = splitItem(item);
                 if (QDBusConnection::sessionBus().interface()->servicePid(service).value() != processId)
                     continue;

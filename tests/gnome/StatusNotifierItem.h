@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // A StatusNotifierItem as the desktop's tray host sees it: registered with org.kde.StatusNotifierWatcher,
@@ -16,6 +17,8 @@ public:
         bool separator = false;
     };
 
+    // The items registered with the watcher, as it lists them.
+    static QStringList registered();
     // The item that the process `processId` registered with the watcher, once it is there.
     static std::optional<StatusNotifierItem> registeredBy(qint64 processId, int timeoutMs = 20000);
 
