@@ -10,7 +10,6 @@
 #include "StatusNotifierItem.h"
 #include "support/EventLoop.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>

@@ -11,6 +11,7 @@
 #include "support/QrImages.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <iostream>
