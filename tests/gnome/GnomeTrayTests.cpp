@@ -80,8 +80,8 @@ TEST_F(GnomeTray, TheItemIsRegisteredAndItsMenuStartsAndStopsWatching) {
 TEST_F(GnomeTray, TheIconStandsOutOnTheDarkTopBar) {
     const QRect bar(0, 0, GnomeDesktop::screenSize().width(), GnomeDesktop::workArea().top());
     ASSERT_GT(bar.height(), 0);
-    // The right half: the clock in the middle changes by itself.
-    const QRect tray(bar.width() / 2, 0, bar.width() / 2, bar.height());
+    // The right third: the clock in the middle changes by itself.
+    const QRect tray(bar.width() * 2 / 3, 0, bar.width() / 3, bar.height());
     ASSERT_TRUE(processEventsUntil([] { return StatusNotifierItem::registered().isEmpty(); }, 10000));
     processEventsFor(500); // the extension takes a gone item's icon off the bar
     const QImage before = GnomeDesktop::screenshot();
