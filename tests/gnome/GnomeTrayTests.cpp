@@ -8,6 +8,7 @@
 #include "ScreenImages.h"
 #include "SorvaneProcess.h"
 #include "StatusNotifierItem.h"
+#include "XWindowTitles.h"
 #include "support/EventLoop.h"
 
 #include <QFile>
@@ -168,14 +169,14 @@ TEST(GnomeShortcut, TheReadmeBindingRunsSorvaneToggle) {
     ASSERT_TRUE(GnomeDesktop::grantScreenCast(RestoreTokenStore::defaultFilePath()));
     SorvaneProcess app;
     ASSERT_TRUE(ControlObject::waitForState(stopped)) << qPrintable(ControlObject::state());
-    EXPECT_EQ(runBinding(), 0);
-    EXPECT_TRUE(ControlObject::waitForState(watching)) << qPrintable(ControlObject::state());
-    EXPECT_TRUE(processEventsUntil(
-        [] { return !GnomeDesktop::xWindows(QStringLiteral("Sorvane: Tarama açık")).isEmpty(); }, 10000));
-    EXPECT_EQ(runBinding(), 0);
-    EXPECT_TRUE(ControlObject::waitForState(stopped)) << qPrintable(ControlObject::state());
-    EXPECT_TRUE(processEventsUntil(
-        [] { return !GnomeDesktop::xWindows(QStringLiteral("Sorvane: Tarama kapalı")).isEmpty(); }, 10000));
+    for (const auto& [state, notice] : {std::pair{watching, QStringLiteral("Sorvane: Tarama açık")},
+                                        std::pair{stopped, QStringLiteral("Sorvane: Tarama kapalı")}}) {
+        EXPECT_EQ(runBinding(), 0);
+        // The notice is up for a moment only: looked for first.
+        EXPECT_TRUE(processEventsUntil([&] { return shownXWindowTitles().contains(notice); }, 10000))
+            << qPrintable(notice);
+        EXPECT_TRUE(ControlObject::waitForState(state)) << qPrintable(ControlObject::state());
+    }
 }
 
 } // namespace
