@@ -51,15 +51,13 @@ StatusNotifierItem::MenuEntry readEntry(const QDBusArgument& argument) {
     entry.label = properties.value(QStringLiteral("label")).toString().remove(QLatin1Char('_'));
     entry.visible = properties.value(QStringLiteral("visible"), true).toBool();
     entry.enabled = properties.value(QStringLiteral("enabled"), true).toBool();
-    entry.separator = properties.value(QStringLiteral("type")).toString() == QLatin1String("separator");
     return entry;
 }
 
 } // namespace
 
-StatusNotifierItem::StatusNotifierItem(QString service, QString path, QString menuPath)
+StatusNotifierItem::StatusNotifierItem(QString service, QString menuPath)
     : m_service(std::move(service))
-    , m_path(std::move(path))
     , m_menuPath(std::move(menuPath)) {}
 
 QStringList StatusNotifierItem::registered() {
@@ -78,7 +76,7 @@ std::optional<StatusNotifierItem> StatusNotifierItem::registeredBy(qint64 proces
                 const auto menu = property(service, path, QStringLiteral("org.kde.StatusNotifierItem"),
                                            QStringLiteral("Menu"))
                                       .value<QDBusObjectPath>();
-                found = StatusNotifierItem(service, path, menu.path());
+                found = StatusNotifierItem(service, menu.path());
                 return true;
             }
             return false;

@@ -14,7 +14,6 @@ public:
         QString label; // without the mnemonic marks
         bool visible = true;
         bool enabled = true;
-        bool separator = false;
     };
 
     // The items registered with the watcher, as it lists them.
@@ -22,7 +21,6 @@ public:
     // The item that the process `processId` registered with the watcher, once it is there.
     static std::optional<StatusNotifierItem> registeredBy(qint64 processId, int timeoutMs = 20000);
 
-    QString service() const { return m_service; }
     // The menu's top-level entries as the tray reads them (GetLayout).
     QList<MenuEntry> menu() const;
     std::optional<MenuEntry> entry(const QString& label) const;
@@ -30,9 +28,8 @@ public:
     bool click(int id) const;
 
 private:
-    StatusNotifierItem(QString service, QString path, QString menuPath);
+    StatusNotifierItem(QString service, QString menuPath);
 
     QString m_service;
-    QString m_path;
     QString m_menuPath;
 };
