@@ -104,7 +104,7 @@ CONFIG
     done
     # The portal would fall back to any installed back end; give it GNOME's only.
     cp /usr/share/xdg-desktop-portal/portals/gnome.portal "$dir/portals/"
-    local extensions="[]"
+    local extensions="@as []"
     [[ $with_tray == 0 ]] || extensions="['$appindicator']"
     # No welcome tour, no hot corner (the pointer passes the top-left corner), no screen lock.
     cat > "$dir/dconf-seed/00-headless" <<SEED
