@@ -22,7 +22,10 @@ test_packages=(
   # Qt 5's Wayland platform for KDE's programs, the sharing dialog's QML module, screenshots, a terminal, and
   # what builds the fake-input helper
   kwin-wayland xwayland kded5 plasma-workspace qtwayland5 qml-module-org-kde-pipewire kde-spectacle konsole
-  libglib2.0-bin plasma-wayland-protocols libwayland-dev gcc
+  plasma-wayland-protocols libwayland-dev gcc
+  # headless GNOME desktop (tools/headless-gnome): the shell, its tray extension, portal back end and tools
+  gnome-shell mutter gnome-shell-extension-appindicator gnome-shell-extension-prefs xdg-desktop-portal-gnome
+  gnome-screenshot dconf-cli libglib2.0-bin gnome-settings-daemon-common python3-gi feh
   # fuzzing (libFuzzer) and readable sanitizer stacks
   clang-14 libclang-rt-14-dev llvm-14
 )

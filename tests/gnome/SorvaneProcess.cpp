@@ -1,0 +1,78 @@
+#include "SorvaneProcess.h"
+
+#include "support/EventLoop.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+SorvaneProcess::SorvaneProcess() {
+    m_process.start(QStringLiteral(SORVANE_EXECUTABLE), {});
+    m_process.waitForStarted();
+}
+
+SorvaneProcess::~SorvaneProcess() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    if (!terminate()) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+bool SorvaneProcess::waitForLog(const QString& text, int timeoutMs) {
+    return processEventsUntil([&] { return log().contains(text); }, timeoutMs);
+}
+
+const QString& SorvaneProcess::log() {
+    m_log += QString::fromUtf8(m_process.readAllStandardError());
+    return m_log;
+}
+
+bool SorvaneProcess::terminate() {
+    m_process.terminate();
+    const bool exited = m_process.waitForFinished(10000);
+    log();
+    return exited;
+}
+
+CommandResult runSorvane(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(SORVANE_EXECUTABLE), arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+namespace ControlObject {
+namespace {
+
+QDBusMessage send(const QString& method, int timeoutMs) {
+    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("io.sorvane.Sorvane"),
+                                                          QStringLiteral("/io/sorvane/Sorvane"),
+                                                          QStringLiteral("io.sorvane.Sorvane"), method);
+    message.setAutoStartService(false);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, timeoutMs);
+}
+
+} // namespace
+
+QString state(int timeoutMs) {
+    const QDBusMessage reply = send(QStringLiteral("State"), timeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return QStringLiteral("error: ") + reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    return reply.arguments().value(0).toString();
+}
+
+bool waitForState(const QString& wanted, int timeoutMs) {
+    return processEventsUntil([&] { return state() == wanted; }, timeoutMs);
+}
+
+bool call(const QString& method) {
+    return send(method, 10000).type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace ControlObject
