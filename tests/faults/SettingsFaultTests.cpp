@@ -1,5 +1,5 @@
 // The settings store against a broken disk, end to end: real files, and the store in a process of its own
-// (tests/helpers/SettingsProbe.cpp) that is started, given unusable locations, and killed mid-write.
+// (tests/tools/SettingsProbe.cpp) that is started, given unusable locations, and killed mid-write.
 #include "Services/Settings/AppSettings.h"
 #include "support/ChildProcess.h"
 #include "support/NoLoginItems.h"
