@@ -14,9 +14,9 @@
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/QrImages.h"
+#include "support/VisiblePanels.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -54,9 +54,8 @@ QByteArray clipboardBytes() {
 }
 
 FloatingPanel* visiblePopup() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* panel = qobject_cast<FloatingPanel*>(widget);
-        if (panel && panel->isVisible() && panel->windowTitle() == QLatin1String("QR Bulundu"))
+    for (FloatingPanel* panel : visiblePanels()) {
+        if (panel->windowTitle() == QLatin1String("QR Bulundu"))
             return panel;
     }
     return nullptr;

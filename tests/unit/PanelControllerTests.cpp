@@ -6,8 +6,8 @@
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/UrlOpenRecorder.h"
+#include "support/VisiblePanels.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -18,15 +18,6 @@ namespace {
 
 DetectedCode codeOf(const QString& payload) {
     return DetectedCode(payload, CodeType::classify(payload), {}, 0);
-}
-
-std::vector<FloatingPanel*> visiblePanels() {
-    std::vector<FloatingPanel*> panels;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* panel = qobject_cast<FloatingPanel*>(widget); panel && panel->isVisible())
-            panels.push_back(panel);
-    }
-    return panels;
 }
 
 std::shared_ptr<PopupWindowController> makePopupController() {

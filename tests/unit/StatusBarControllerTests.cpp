@@ -1,10 +1,10 @@
 // The tray menu and icon: entries, order, key equivalents, enabling per state, the hiding rules, the icon.
 #include "Platform/Symbols.h"
-#include "Services/Permissions/ScreenRecordingPermission.h"
 #include "StatusBar/StatusBarController.h"
 #include "StatusBar/StatusItemIconProvider.h"
 #include "Views/About/AboutWindow.h"
 #include "support/EventLoop.h"
+#include "support/FakePermission.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,16 +19,6 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace {
-
-struct FakePermission : ScreenRecordingPermission {
-    bool granted = true;
-    bool answer = false;
-    int settingsOpened = 0;
-
-    bool isGranted() const override { return granted; }
-    bool request() override { return granted = granted || answer; }
-    void openSystemSettings() override { ++settingsOpened; }
-};
 
 // One line per entry: its title ("---" for a separator) and key equivalent.
 QStringList entries(const QMenu* menu) {

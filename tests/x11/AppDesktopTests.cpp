@@ -11,6 +11,7 @@
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/QrImages.h"
+#include "support/VisiblePanels.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -155,9 +156,8 @@ void screenshot(const QString& name) {
 }
 
 FloatingPanel* visiblePanel(const QString& title) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* panel = qobject_cast<FloatingPanel*>(widget);
-        if (panel && panel->isVisible() && panel->windowTitle() == title && isShown(panel->winId()))
+    for (FloatingPanel* panel : visiblePanels()) {
+        if (panel->windowTitle() == title && isShown(panel->winId()))
             return panel;
     }
     return nullptr;

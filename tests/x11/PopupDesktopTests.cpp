@@ -6,8 +6,8 @@
 #include "Views/HUD/HUDController.h"
 #include "Views/Popup/PopupWindowController.h"
 #include "support/EventLoop.h"
+#include "support/VisiblePanels.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -80,15 +80,6 @@ QRect workArea() {
     const QStringList numbers = text.section(QLatin1Char('='), 1).split(QLatin1Char(','));
     return QRect(numbers.value(0).toInt(), numbers.value(1).toInt(), numbers.value(2).toInt(),
                  numbers.value(3).toInt());
-}
-
-std::vector<FloatingPanel*> visiblePanels() {
-    std::vector<FloatingPanel*> panels;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* panel = qobject_cast<FloatingPanel*>(widget); panel && panel->isVisible())
-            panels.push_back(panel);
-    }
-    return panels;
 }
 
 DetectedCode codeOf(const QString& payload) {
