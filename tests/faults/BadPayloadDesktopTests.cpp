@@ -11,6 +11,7 @@
 #include "Services/Detection/QRDetectionService.h"
 #include "Views/Popup/PopupView.h"
 #include "Views/Popup/PopupWindowController.h"
+#include "support/Codes.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/QrImages.h"
@@ -118,7 +119,7 @@ TEST(BadPayloads, AreShownAsPlainTextInTheirPlaceCopiedUnchangedAndNeverLogged) 
             ASSERT_FALSE(expected.isEmpty()) << "the decoder does not read the code";
             window = showCode(code);
         } else {
-            offScreen->present(DetectedCode(expected, CodeType::classify(expected), {}, 0));
+            offScreen->present(codeOf(expected));
         }
         FloatingPanel* popup = nullptr;
         ASSERT_TRUE(processEventsUntil([&] { return (popup = visiblePopup()); }, 30000));

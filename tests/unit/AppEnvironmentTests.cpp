@@ -9,6 +9,7 @@
 #include "support/FakeDisplayStream.h"
 #include "support/FakeHotKeyBackEnd.h"
 #include "support/FakePermission.h"
+#include "support/QStringPrinting.h"
 #include "support/QrImages.h"
 #include "support/VisiblePanels.h"
 
@@ -18,10 +19,6 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

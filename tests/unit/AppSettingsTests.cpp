@@ -14,6 +14,8 @@ class AppSettingsTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
     QString path = folder.filePath(QStringLiteral("Sorvane/Sorvane.conf"));
+    // For the status transitions plain autostart entries never produce (approval); the real XDG entry is
+    // tested below and end to end.
     std::shared_ptr<FakeLoginItems> loginItems = std::make_shared<FakeLoginItems>();
 
     std::unique_ptr<AppSettings> open() { return std::make_unique<AppSettings>(path, loginItems); }

@@ -3,6 +3,7 @@
 #include "Platform/FloatingPanel.h"
 #include "Views/HUD/HUDController.h"
 #include "Views/Popup/PopupWindowController.h"
+#include "support/Codes.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/UrlOpenRecorder.h"
@@ -15,10 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-DetectedCode codeOf(const QString& payload) {
-    return DetectedCode(payload, CodeType::classify(payload), {}, 0);
-}
 
 std::shared_ptr<PopupWindowController> makePopupController() {
     return PopupWindowController::create(std::make_shared<CodeActionRegistry>(

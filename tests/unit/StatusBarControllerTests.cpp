@@ -5,6 +5,7 @@
 #include "Views/About/AboutWindow.h"
 #include "support/EventLoop.h"
 #include "support/FakePermission.h"
+#include "support/QStringPrinting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,10 +14,6 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "StatusBar/StatusBarController.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
+#include "support/QStringPrinting.h"
 #include "support/QrImages.h"
 #include "support/VisiblePanels.h"
 
@@ -28,10 +29,6 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
