@@ -2,7 +2,8 @@
 // every property is read. Reading must not crash, must not report a failed write, and must leave the file
 // exactly as it was; a later assignment of one setting must keep the others.
 #include "Services/Settings/AppSettings.h"
-#include "support/NoLoginItems.h"
+#include "support/FakeLoginItems.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,19 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        std::abort();
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        std::abort();
-}
 
 // A folder in memory where there is one: every write syncs the file to disk.
 QString folderTemplate() {
@@ -56,14 +44,14 @@ void keepsTheOtherSettingsWhenOneIsWritten(const QString& path) {
     bool hotKeyEnabled = false;
     KeyCombo combo;
     {
-        AppSettings settings(path, std::make_shared<NoLoginItems>());
+        AppSettings settings(path, std::make_shared<FakeLoginItems>());
         hotKeyEnabled = settings.hotKeyEnabled.get();
         combo = settings.toggleHotKey.get();
         settings.autoStartWatching.set(!settings.autoStartWatching.get());
         if (settings.lastWriteError())
             std::abort();
     }
-    const AppSettings reopened(path, std::make_shared<NoLoginItems>());
+    const AppSettings reopened(path, std::make_shared<FakeLoginItems>());
     if (reopened.hotKeyEnabled.get() != hotKeyEnabled || !(reopened.toggleHotKey.get() == combo))
         std::abort();
 }
@@ -73,14 +61,15 @@ void keepsTheOtherSettingsWhenOneIsWritten(const QString& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString path = nextFilePath();
-    writeFile(path, bytes);
+    if (!writeFile(path, bytes))
+        std::abort();
     {
-        const AppSettings settings(path, std::make_shared<NoLoginItems>());
+        const AppSettings settings(path, std::make_shared<FakeLoginItems>());
         readEveryProperty(settings);
         if (settings.lastWriteError())
             std::abort();
     }
-    if (readFile(path) != bytes)
+    if (!QFile::exists(path) || readFile(path) != bytes)
         std::abort();
     keepsTheOtherSettingsWhenOneIsWritten(path);
     QFile::remove(path);

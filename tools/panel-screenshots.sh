@@ -6,7 +6,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-demo=$build/tests/sorvane-panel-demo
+demo=$build/tests/tools/sorvane-panel-demo
 desktop=$(mktemp -d /tmp/sorvane-shots.XXXXXX)
 backdrop_pid=
 trap '[[ -n $backdrop_pid ]] && kill "$backdrop_pid"; "$here/headless-desktop.sh" stop "$desktop"; rm -rf "$desktop"' EXIT

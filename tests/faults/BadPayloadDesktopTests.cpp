@@ -11,12 +11,13 @@
 #include "Services/Detection/QRDetectionService.h"
 #include "Views/Popup/PopupView.h"
 #include "Views/Popup/PopupWindowController.h"
+#include "support/Codes.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/QrImages.h"
+#include "support/VisiblePanels.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -54,9 +55,8 @@ QByteArray clipboardBytes() {
 }
 
 FloatingPanel* visiblePopup() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* panel = qobject_cast<FloatingPanel*>(widget);
-        if (panel && panel->isVisible() && panel->windowTitle() == QLatin1String("QR Bulundu"))
+    for (FloatingPanel* panel : visiblePanels()) {
+        if (panel->windowTitle() == QLatin1String("QR Bulundu"))
             return panel;
     }
     return nullptr;
@@ -119,7 +119,7 @@ TEST(BadPayloads, AreShownAsPlainTextInTheirPlaceCopiedUnchangedAndNeverLogged) 
             ASSERT_FALSE(expected.isEmpty()) << "the decoder does not read the code";
             window = showCode(code);
         } else {
-            offScreen->present(DetectedCode(expected, CodeType::classify(expected), {}, 0));
+            offScreen->present(codeOf(expected));
         }
         FloatingPanel* popup = nullptr;
         ASSERT_TRUE(processEventsUntil([&] { return (popup = visiblePopup()); }, 30000));

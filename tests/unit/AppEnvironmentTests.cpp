@@ -2,122 +2,29 @@
 // display stream, the hot-key service and the key characters. The settings are the real file in a scratch
 // folder.
 #include "App/AppEnvironment.h"
-#include "Platform/FloatingPanel.h"
-#include "Services/HotKey/GlobalHotKeyManager.h"
-#include "Services/ScreenCapture/WholeFrameRows.h"
 #include "Services/Settings/AppSettings.h"
 #include "StatusBar/StatusBarController.h"
 #include "Views/Preferences/PreferencesWindowController.h"
 #include "support/EventLoop.h"
+#include "support/FakeDisplayStream.h"
+#include "support/FakeHotKeyBackEnd.h"
+#include "support/FakePermission.h"
+#include "support/QStringPrinting.h"
 #include "support/QrImages.h"
+#include "support/VisiblePanels.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <mutex>
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
-
-struct FakePermission : ScreenRecordingPermission {
-    bool granted = true;
-    bool answer = false; // what request() answers
-    int requests = 0;
-    int settingsOpened = 0;
-
-    bool isGranted() const override { return granted; }
-    bool request() override {
-        ++requests;
-        granted = granted || answer;
-        return granted;
-    }
-    void openSystemSettings() override { ++settingsOpened; }
-};
-
-// The display the fake streams show: counts starts and can hand a picture to the running stream.
-struct FakeDisplay {
-    std::mutex lock;
-    std::atomic<int> starts = 0;
-    DisplayStream::Callbacks callbacks;
-
-    void show(const QImage& image) {
-        std::lock_guard guard(lock);
-        if (!callbacks.onImage)
-            return;
-        WholeFrameRows rows(frameOf(image));
-        callbacks.onImage(rows);
-    }
-};
-
-class FakeDisplayStream : public DisplayStream {
-public:
-    explicit FakeDisplayStream(std::shared_ptr<FakeDisplay> display)
-        : m_display(std::move(display)) {}
-    std::optional<Error> start(Callbacks callbacks, double) override {
-        ++m_display->starts;
-        std::lock_guard guard(m_display->lock);
-        m_display->callbacks = std::move(callbacks);
-        return std::nullopt;
-    }
-    void stop() override {
-        std::lock_guard guard(m_display->lock);
-        m_display->callbacks = {};
-    }
-    QSize displaySize() const override { return {1920, 1080}; }
-
-private:
-    std::shared_ptr<FakeDisplay> m_display;
-};
-
-struct FakeHotKeys {
-    std::optional<KeyCombo> registered;
-    int refuseWith = 0;
-    HotKeyBackEnd* backEnd = nullptr;
-
-    void press() {
-        if (registered)
-            backEnd->onHotKey(GlobalHotKeyManager::identity);
-    }
-};
-
-class FakeHotKeyBackEnd : public HotKeyBackEnd {
-public:
-    explicit FakeHotKeyBackEnd(std::shared_ptr<FakeHotKeys> state)
-        : m_state(std::move(state)) {
-        m_state->backEnd = this;
-    }
-    int registerHotKey(const KeyCombo& combo, HotKeyIdentity) override {
-        if (m_state->refuseWith != 0)
-            return m_state->refuseWith;
-        m_state->registered = combo;
-        return 0;
-    }
-    void unregisterHotKey() override { m_state->registered.reset(); }
-
-private:
-    std::shared_ptr<FakeHotKeys> m_state;
-};
 
 struct NoKeyCharacters : KeyCharacters {
     std::optional<QString> unmodifiedCharacters(quint32) override { return std::nullopt; }
 };
-
-// The titles of the visible floating panels (the popup is "QR Bulundu", a notice its message).
-QStringList visiblePanelTitles() {
-    QStringList titles;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* panel = qobject_cast<FloatingPanel*>(widget); panel && panel->isVisible())
-            titles << panel->windowTitle();
-    }
-    return titles;
-}
 
 class AppEnvironmentTest : public ::testing::Test {
 protected:
@@ -178,7 +85,7 @@ protected:
     QTemporaryDir scratch;
     std::shared_ptr<FakePermission> permission = std::make_shared<FakePermission>();
     std::shared_ptr<FakeDisplay> display = std::make_shared<FakeDisplay>();
-    std::shared_ptr<FakeHotKeys> hotKeys = std::make_shared<FakeHotKeys>();
+    std::shared_ptr<FakeHotKeyBackEnd::State> hotKeys = std::make_shared<FakeHotKeyBackEnd::State>();
     std::shared_ptr<AppEnvironment> environment;
 };
 

@@ -1,49 +1,21 @@
 #include "Services/Settings/AppSettings.h"
 #include "Services/Settings/XdgAutostartEntry.h"
+#include "support/FakeLoginItems.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-// The login-item service at the OS boundary, for the status transitions plain autostart entries never
-// produce (approval); the real XDG entry is tested below and end to end.
-class FakeLoginItems : public LoginItemService {
-public:
-    Status current = Status::notRegistered;
-    std::optional<Error> failure;
-    std::optional<Error> registerItem() override { return change(Status::enabled); }
-    std::optional<Error> unregisterItem() override { return change(Status::notRegistered); }
-    Status status() const override { return current; }
-
-private:
-    std::optional<Error> change(Status to) {
-        if (failure)
-            return failure;
-        current = to;
-        return std::nullopt;
-    }
-};
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 class AppSettingsTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
     QString path = folder.filePath(QStringLiteral("Sorvane/Sorvane.conf"));
+    // For the status transitions plain autostart entries never produce (approval); the real XDG entry is
+    // tested below and end to end.
     std::shared_ptr<FakeLoginItems> loginItems = std::make_shared<FakeLoginItems>();
 
     std::unique_ptr<AppSettings> open() { return std::make_unique<AppSettings>(path, loginItems); }
@@ -84,11 +56,11 @@ TEST_F(AppSettingsTest, AssignmentsReachTheFileBeforeReturningAndSurviveARestart
 }
 
 TEST_F(AppSettingsTest, StoredValuesAreRead) {
-    writeFile(path, R"ini([General]
+    ASSERT_TRUE(writeFile(path, R"ini([General]
 hotKeyEnabled=false
 autoStartWatching=true
 toggleHotKey="@ByteArray({\"keyCode\":96,\"carbonModifiers\":0,\"keyLabel\":\"F5\"})"
-)ini");
+)ini"));
     const auto settings = open();
     EXPECT_FALSE(settings->hotKeyEnabled.get());
     EXPECT_TRUE(settings->autoStartWatching.get());
@@ -105,7 +77,7 @@ TEST_F(AppSettingsTest, UnreadableValuesFallBackAndTheFileIsLeftAsItWas) {
         "\xff\xfe garbage without sections \x01\n=\n[",
     };
     for (const QByteArray& bytes : files) {
-        writeFile(path, bytes);
+        ASSERT_TRUE(writeFile(path, bytes));
         const auto settings = open();
         EXPECT_TRUE(settings->hotKeyEnabled.get()) << bytes.constData();
         EXPECT_EQ(settings->toggleHotKey.get(), KeyCombo::defaultToggle()) << bytes.constData();
@@ -115,14 +87,14 @@ TEST_F(AppSettingsTest, UnreadableValuesFallBackAndTheFileIsLeftAsItWas) {
 }
 
 TEST_F(AppSettingsTest, RemovedHotKeyEnabledCountsAsTrueAgain) {
-    writeFile(path, "[General]\nhotKeyEnabled=false\n");
+    ASSERT_TRUE(writeFile(path, "[General]\nhotKeyEnabled=false\n"));
     EXPECT_FALSE(open()->hotKeyEnabled.get());
-    writeFile(path, "[General]\n");
+    ASSERT_TRUE(writeFile(path, "[General]\n"));
     EXPECT_TRUE(open()->hotKeyEnabled.get());
 }
 
 TEST_F(AppSettingsTest, UnreadableComboIsReplacedOnlyWhenAComboIsAssigned) {
-    writeFile(path, "[General]\ntoggleHotKey=@ByteArray(not json)\n");
+    ASSERT_TRUE(writeFile(path, "[General]\ntoggleHotKey=@ByteArray(not json)\n"));
     const auto settings = open();
     settings->hotKeyEnabled.set(false);
     EXPECT_TRUE(readFile(path).contains("not json"));
@@ -197,7 +169,7 @@ TEST_F(AppSettingsTest, HotKeySubscriptionFiresOnceAtOnceThenOnEveryChange) {
 }
 
 TEST_F(AppSettingsTest, FailedWriteIsReportedAndLogged) {
-    writeFile(folder.filePath(QStringLiteral("blocked")), "a file where the folder should be");
+    ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("blocked")), "a file where the folder should be"));
     LogCapture log;
     AppSettings settings(folder.filePath(QStringLiteral("blocked/Sorvane.conf")), loginItems);
     settings.autoStartWatching.set(true);
@@ -209,7 +181,7 @@ TEST_F(AppSettingsTest, FailedWriteIsReportedAndLogged) {
 // QSettings remembers the first error it met; a write must be judged on its own outcome, not on an
 // unreadable line read at launch or on a write that failed earlier.
 TEST_F(AppSettingsTest, EveryWriteIsJudgedOnItsOwnOutcome) {
-    writeFile(path, "[General]\nhotKeyEnabled=false\na line without an equals sign\n");
+    ASSERT_TRUE(writeFile(path, "[General]\nhotKeyEnabled=false\na line without an equals sign\n"));
     {
         const auto settings = open();
         EXPECT_FALSE(settings->hotKeyEnabled.get());
@@ -219,7 +191,7 @@ TEST_F(AppSettingsTest, EveryWriteIsJudgedOnItsOwnOutcome) {
     EXPECT_TRUE(reopen()->autoStartWatching.get());
 
     const QString blocker = folder.filePath(QStringLiteral("later"));
-    writeFile(blocker, "a file where the folder should be");
+    ASSERT_TRUE(writeFile(blocker, "a file where the folder should be"));
     AppSettings settings(blocker + QStringLiteral("/Sorvane.conf"), loginItems);
     settings.hotKeyEnabled.set(false);
     ASSERT_TRUE(settings.lastWriteError());
@@ -285,9 +257,11 @@ TEST_F(XdgAutostartEntryTest, RegisterWritesTheEntryAndUnregisterRemovesIt) {
 }
 
 TEST_F(XdgAutostartEntryTest, HiddenEntryIsNotEnabled) {
-    writeFile(entry.entryPath(), "[Desktop Entry]\nType=Application\nExec=sorvane\nHidden = true\n");
+    ASSERT_TRUE(
+        writeFile(entry.entryPath(), "[Desktop Entry]\nType=Application\nExec=sorvane\nHidden = true\n"));
     EXPECT_EQ(entry.status(), LoginItemService::Status::notRegistered);
-    writeFile(entry.entryPath(), "[Desktop Entry]\nHidden=false\n[Desktop Action x]\nHidden=true\n");
+    ASSERT_TRUE(
+        writeFile(entry.entryPath(), "[Desktop Entry]\nHidden=false\n[Desktop Action x]\nHidden=true\n"));
     EXPECT_EQ(entry.status(), LoginItemService::Status::enabled);
 }
 
@@ -304,7 +278,8 @@ TEST_F(XdgAutostartEntryTest, ExecArgumentIsQuotedAndEscaped) {
 }
 
 TEST_F(XdgAutostartEntryTest, UnwritableFolderGivesAClearErrorAndTheSettingsMessage) {
-    writeFile(folder.filePath(QStringLiteral("config/autostart")), "a file where the folder should be");
+    ASSERT_TRUE(
+        writeFile(folder.filePath(QStringLiteral("config/autostart")), "a file where the folder should be"));
     const auto service = std::make_shared<XdgAutostartEntry>(autostart, QStringLiteral("/usr/bin/sorvane"));
     const std::optional<Error> error = service->registerItem();
     ASSERT_TRUE(error);
@@ -318,7 +293,7 @@ TEST_F(XdgAutostartEntryTest, UnwritableFolderGivesAClearErrorAndTheSettingsMess
 }
 
 TEST_F(XdgAutostartEntryTest, RegisterReplacesAnEarlierEntryWhole) {
-    writeFile(entry.entryPath(), "[Desktop Entry]\nHidden=true\nExec=/old/path\n");
+    ASSERT_TRUE(writeFile(entry.entryPath(), "[Desktop Entry]\nHidden=true\nExec=/old/path\n"));
     EXPECT_EQ(entry.registerItem(), std::nullopt);
     EXPECT_FALSE(readFile(entry.entryPath()).contains("/old/path"));
     EXPECT_EQ(entry.status(), LoginItemService::Status::enabled);

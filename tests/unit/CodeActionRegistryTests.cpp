@@ -1,14 +1,11 @@
 #include "Actions/CodeActionRegistry.h"
 #include "Actions/URLActionHandler.h"
+#include "support/Codes.h"
 #include "support/UrlOpenRecorder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-DetectedCode codeOf(const QString& payload) {
-    return DetectedCode(payload, CodeType::classify(payload), {}, 0);
-}
 
 const QStringList nonUrlPayloads{QStringLiteral("WIFI:S:Ev;T:WPA;P:gizli;;"),
                                  QStringLiteral("tel:+905551112233"),

@@ -1,42 +1,11 @@
 #include "Services/HotKey/GlobalHotKeyManager.h"
 #include "support/EventLoop.h"
+#include "support/FakeHotKeyBackEnd.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// The desktop's hot-key service at the OS boundary: records calls, refuses what it is told to refuse.
-class FakeHotKeyBackEnd : public HotKeyBackEnd {
-public:
-    struct State {
-        std::vector<QString> calls;
-        std::optional<KeyCombo> registered;
-        std::optional<HotKeyIdentity> identity;
-        int refuseWith = 0;
-    };
-    explicit FakeHotKeyBackEnd(std::shared_ptr<State> state)
-        : m_state(std::move(state)) {}
-
-    int registerHotKey(const KeyCombo& combo, HotKeyIdentity identity) override {
-        m_state->calls.push_back(QStringLiteral("register ") + combo.displayString());
-        if (m_state->refuseWith != 0)
-            return m_state->refuseWith;
-        m_state->registered = combo;
-        m_state->identity = identity;
-        return 0;
-    }
-
-    void unregisterHotKey() override {
-        m_state->calls.push_back(QStringLiteral("unregister"));
-        m_state->registered.reset();
-    }
-
-    void press(HotKeyIdentity identity) { onHotKey(identity); }
-
-private:
-    std::shared_ptr<State> m_state;
-};
 
 class GlobalHotKeyManagerTest : public ::testing::Test {
 protected:

@@ -3,11 +3,12 @@
 #include "Platform/FloatingPanel.h"
 #include "Views/HUD/HUDController.h"
 #include "Views/Popup/PopupWindowController.h"
+#include "support/Codes.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/UrlOpenRecorder.h"
+#include "support/VisiblePanels.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -15,19 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-DetectedCode codeOf(const QString& payload) {
-    return DetectedCode(payload, CodeType::classify(payload), {}, 0);
-}
-
-std::vector<FloatingPanel*> visiblePanels() {
-    std::vector<FloatingPanel*> panels;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* panel = qobject_cast<FloatingPanel*>(widget); panel && panel->isVisible())
-            panels.push_back(panel);
-    }
-    return panels;
-}
 
 std::shared_ptr<PopupWindowController> makePopupController() {
     return PopupWindowController::create(std::make_shared<CodeActionRegistry>(

@@ -3,6 +3,7 @@
 #include "Platform/MiddleTruncation.h"
 #include "ViewModels/PopupViewModel.h"
 #include "Views/Popup/PopupView.h"
+#include "support/Codes.h"
 #include "support/UrlOpenRecorder.h"
 
 #include <QClipboard>
@@ -13,10 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-DetectedCode codeOf(const QString& payload) {
-    return DetectedCode(payload, CodeType::classify(payload), {}, 0);
-}
 
 class PopupViewTest : public ::testing::Test {
 protected:

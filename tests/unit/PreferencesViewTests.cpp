@@ -2,6 +2,7 @@
 #include "Views/Preferences/PreferencesView.h"
 #include "Views/Preferences/PreferencesWindowController.h"
 #include "Views/Preferences/ShortcutRecorder.h"
+#include "support/FakeLoginItems.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,23 +32,10 @@ public:
     }
 };
 
-class NoLoginItems : public LoginItemService {
-public:
-    Status current = Status::notRegistered;
-    std::optional<Error> failure;
-    int statusReads = 0;
-    std::optional<Error> registerItem() override { return failure; }
-    std::optional<Error> unregisterItem() override { return failure; }
-    Status status() const override {
-        ++const_cast<NoLoginItems*>(this)->statusReads;
-        return current;
-    }
-};
-
 class PreferencesViewTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
-    std::shared_ptr<NoLoginItems> loginItems = std::make_shared<NoLoginItems>();
+    std::shared_ptr<FakeLoginItems> loginItems = std::make_shared<FakeLoginItems>();
     std::shared_ptr<AppSettings> settings =
         std::make_shared<AppSettings>(folder.filePath(QStringLiteral("Sorvane.conf")), loginItems);
     PreferencesWindowController controller{settings, std::make_shared<UsLayout>()};

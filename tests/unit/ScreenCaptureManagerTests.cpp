@@ -3,13 +3,12 @@
 #include "Services/ScreenCapture/CaptureError.h"
 #include "Services/ScreenCapture/FrameHash.h"
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
-#include "Services/ScreenCapture/WholeFrameRows.h"
 #include "support/EventLoop.h"
+#include "support/FakeDisplayStream.h"
 #include "support/LogCapture.h"
 #include "support/QrImages.h"
 #include "support/ResidentMemory.h"
 
-#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -17,73 +16,6 @@
 #include <thread>
 
 namespace {
-
-// The platform's display at the OS boundary: hands over the images the test pushes, on the pushing thread.
-// Every stream the manager builds reports to it; at most one of them is running at any time (checked).
-struct FakeDisplay {
-    std::mutex lock;
-    QSize size{3840, 2160};
-    std::optional<Error> startError, stopError;
-    std::shared_future<void> startGate = std::async(std::launch::deferred, [] {}).share();
-    std::atomic<int> streamsStarted = 0, running = 0, maxRunning = 0;
-    DisplayStream::Callbacks callbacks; // of the running stream
-
-    void push(const QImage& image) {
-        std::lock_guard guard(lock);
-        if (!callbacks.onImage)
-            return;
-        WholeFrameRows rows(frameOf(image));
-        callbacks.onImage(rows);
-    }
-
-    void still() {
-        std::lock_guard guard(lock);
-        if (callbacks.onStill)
-            callbacks.onStill();
-    }
-
-    void end(const QString& reason) {
-        std::lock_guard guard(lock);
-        if (callbacks.onEnded)
-            callbacks.onEnded(reason);
-        callbacks = {};
-    }
-};
-
-class FakeDisplayStream : public DisplayStream {
-public:
-    explicit FakeDisplayStream(FakeDisplay& display)
-        : m_display(display) {}
-
-    std::optional<Error> start(Callbacks callbacks, double) override {
-        m_display.startGate.wait();
-        if (m_display.startError)
-            return m_display.startError;
-        ++m_display.streamsStarted;
-        m_display.maxRunning = std::max(m_display.maxRunning.load(), ++m_display.running);
-        m_running = true;
-        std::lock_guard guard(m_display.lock);
-        m_display.callbacks = std::move(callbacks);
-        return std::nullopt;
-    }
-
-    void stop() override { stopReportingError(); }
-
-    std::optional<Error> stopReportingError() override {
-        if (!std::exchange(m_running, false))
-            return std::nullopt;
-        --m_display.running;
-        std::lock_guard guard(m_display.lock);
-        m_display.callbacks = {};
-        return m_display.stopError;
-    }
-
-    QSize displaySize() const override { return m_display.size; }
-
-private:
-    FakeDisplay& m_display;
-    bool m_running = false;
-};
 
 QImage filled(QSize size, QColor colour) {
     QImage image(size, QImage::Format_RGB32);
@@ -93,7 +25,7 @@ QImage filled(QSize size, QColor colour) {
 
 class ScreenCaptureManagerTest : public ::testing::Test {
 protected:
-    FakeDisplay display;
+    std::shared_ptr<FakeDisplay> display = std::make_shared<FakeDisplay>(QSize(3840, 2160));
     LogCapture log;
     std::mutex deliveredLock;
     std::vector<QRgb> delivered; // the top-left pixel of every delivered frame
@@ -144,18 +76,18 @@ TEST_F(ScreenCaptureManagerTest, FrameBuffersGoBackWhileTheScreenStandsStillAndO
     if (!usesGlibcAllocator())
         GTEST_SKIP() << "a sanitizer's allocator";
     constexpr long frameBytes = 1920 * 1080 * 4; // what a 4K image is reduced into
-    const QImage red = filled(display.size, Qt::red), blue = filled(display.size, Qt::blue);
+    const QImage red = filled(display->size, Qt::red), blue = filled(display->size, Qt::blue);
     auto manager = makeManager();
     ASSERT_EQ(manager->start(), std::nullopt);
-    display.push(red);
+    display->show(red);
     waitForDelivery(qRgb(255, 0, 0), 1);
     const long watching = residentAnonymousBytes();
-    display.still();
+    display->still();
     EXPECT_TRUE(
         processEventsUntil([&] { return watching - residentAnonymousBytes() > frameBytes * 3 / 4; }, 20000))
         << (watching - residentAnonymousBytes()) / 1024 << " KiB went back";
 
-    display.push(blue); // capture goes on as before
+    display->show(blue); // capture goes on as before
     waitForDelivery(qRgb(0, 0, 255), 2);
     const long again = residentAnonymousBytes();
     manager->stop();
@@ -163,15 +95,15 @@ TEST_F(ScreenCaptureManagerTest, FrameBuffersGoBackWhileTheScreenStandsStillAndO
 }
 
 TEST_F(ScreenCaptureManagerTest, DeliversReducedFramesOnTheSampleThreadAndDropsIdleOnes) {
-    const QImage red = filled(display.size, Qt::red), blue = filled(display.size, Qt::blue),
-                 green = filled(display.size, Qt::green);
+    const QImage red = filled(display->size, Qt::red), blue = filled(display->size, Qt::blue),
+                 green = filled(display->size, Qt::green);
     auto manager = makeManager();
     EXPECT_EQ(manager->sampleQueueLabel(), QStringLiteral("io.sorvane.capture.samples"));
     ASSERT_EQ(manager->start(), std::nullopt);
     EXPECT_EQ(captureLog(), QStringList{QStringLiteral("ScreenCapture: Ekran yakalama başladı (1920x1080)")});
 
     for (const QImage* image : {&red, &red, &blue, &blue, &red, &green})
-        display.push(*image);
+        display->show(*image);
     waitForDelivery(qRgb(0, 255, 0), 4);
     EXPECT_EQ(deliveredColours(),
               (std::vector<QRgb>{qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(0, 255, 0)}));
@@ -181,7 +113,7 @@ TEST_F(ScreenCaptureManagerTest, DeliversReducedFramesOnTheSampleThreadAndDropsI
     // The first frame after a new start is delivered even though it equals the last one before the stop.
     manager->stop();
     ASSERT_EQ(manager->start(), std::nullopt);
-    display.push(green);
+    display->show(green);
     waitForDelivery(qRgb(0, 255, 0), 5);
 }
 
@@ -196,10 +128,10 @@ TEST_F(ScreenCaptureManagerTest, SkipsImagesWhileQueueDepthFramesAreWaiting) {
     ASSERT_EQ(manager->start(), std::nullopt);
     const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow};
     for (const QColor& colour : colours)
-        display.push(filled({640, 480}, colour));
+        display->show(filled({640, 480}, colour));
     release.set_value();
     waitForDelivery(qRgb(0, 255, 0), 2);
-    display.push(filled({640, 480}, Qt::black)); // there is room again
+    display->show(filled({640, 480}, Qt::black)); // there is room again
     waitForDelivery(qRgb(0, 0, 0), 3);
     EXPECT_EQ(deliveredColours(), (std::vector<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 0)}));
 }
@@ -210,24 +142,24 @@ TEST_F(ScreenCaptureManagerTest, StartAndStopAreHarmlessWhenRepeated) {
     EXPECT_EQ(captureLog(), QStringList{});
     ASSERT_EQ(manager->start(), std::nullopt);
     ASSERT_EQ(manager->start(), std::nullopt);
-    EXPECT_EQ(display.streamsStarted, 1);
+    EXPECT_EQ(display->starts, 1);
     EXPECT_TRUE(manager->isCapturing());
     manager->stop();
     manager->stop();
     EXPECT_FALSE(manager->isCapturing());
-    EXPECT_EQ(display.running, 0);
+    EXPECT_EQ(display->running, 0);
     EXPECT_EQ(captureLog(), (QStringList{QStringLiteral("ScreenCapture: Ekran yakalama başladı (1920x1080)"),
                                          QStringLiteral("ScreenCapture: Ekran yakalama durdu")}));
 }
 
 TEST_F(ScreenCaptureManagerTest, AFailedStartLeavesNothingRunningAndTheNextStartTriesAgain) {
     auto manager = makeManager();
-    display.startError = noDisplayError();
+    display->startError = noDisplayError();
     EXPECT_EQ(manager->start(), noDisplayError());
     EXPECT_FALSE(manager->isCapturing());
     EXPECT_EQ(captureLog(), QStringList{});
 
-    display.startError.reset();
+    display->startError.reset();
     EXPECT_EQ(manager->start(), std::nullopt);
     EXPECT_TRUE(manager->isCapturing());
 }
@@ -235,7 +167,7 @@ TEST_F(ScreenCaptureManagerTest, AFailedStartLeavesNothingRunningAndTheNextStart
 TEST_F(ScreenCaptureManagerTest, AFailingStopIsLoggedAndStillStops) {
     auto manager = makeManager();
     ASSERT_EQ(manager->start(), std::nullopt);
-    display.stopError = Error{7, QStringLiteral("bağlantı koptu")};
+    display->stopError = Error{7, QStringLiteral("bağlantı koptu")};
     manager->stop();
     EXPECT_FALSE(manager->isCapturing());
     EXPECT_EQ(captureLog().mid(1),
@@ -246,22 +178,22 @@ TEST_F(ScreenCaptureManagerTest, AFailingStopIsLoggedAndStillStops) {
 TEST_F(ScreenCaptureManagerTest, AStreamThatEndsByItselfLeavesTheManagerIdle) {
     auto manager = makeManager();
     ASSERT_EQ(manager->start(), std::nullopt);
-    display.end(QStringLiteral("ekran gitti"));
+    display->end(QStringLiteral("ekran gitti"));
     EXPECT_FALSE(manager->isCapturing());
-    EXPECT_TRUE(processEventsUntil([&] { return display.running == 0; }, 20000)); // torn down
-    manager->stop();                                                              // finds nothing to stop
+    EXPECT_TRUE(processEventsUntil([&] { return display->running == 0; }, 20000)); // torn down
+    manager->stop();                                                               // finds nothing to stop
     EXPECT_EQ(captureLog().mid(1),
               QStringList{QStringLiteral("ScreenCapture: Akış hatayla durdu: ekran gitti")});
 
     ASSERT_EQ(manager->start(), std::nullopt);
-    EXPECT_EQ(display.streamsStarted, 2);
-    display.push(filled({64, 64}, Qt::red));
+    EXPECT_EQ(display->starts, 2);
+    display->show(filled({64, 64}, Qt::red));
     waitForDelivery(qRgb(255, 0, 0), 1);
 }
 
 TEST_F(ScreenCaptureManagerTest, OverlappingStartsFromManyThreadsRunOneStream) {
     std::promise<void> open;
-    display.startGate = open.get_future().share();
+    display->startGate = open.get_future().share();
     auto manager = makeManager();
     std::vector<std::future<std::optional<Error>>> starts;
     for (int i = 0; i < 6; ++i)
@@ -270,8 +202,8 @@ TEST_F(ScreenCaptureManagerTest, OverlappingStartsFromManyThreadsRunOneStream) {
     open.set_value();
     for (auto& start : starts)
         EXPECT_EQ(start.get(), std::nullopt);
-    EXPECT_EQ(display.streamsStarted, 1);
-    EXPECT_EQ(display.maxRunning, 1);
+    EXPECT_EQ(display->starts, 1);
+    EXPECT_EQ(display->maxRunning, 1);
     EXPECT_EQ(captureLog().size(), 1);
 }
 

@@ -1,10 +1,11 @@
 // The tray menu and icon: entries, order, key equivalents, enabling per state, the hiding rules, the icon.
 #include "Platform/Symbols.h"
-#include "Services/Permissions/ScreenRecordingPermission.h"
 #include "StatusBar/StatusBarController.h"
 #include "StatusBar/StatusItemIconProvider.h"
 #include "Views/About/AboutWindow.h"
 #include "support/EventLoop.h"
+#include "support/FakePermission.h"
+#include "support/QStringPrinting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,21 +15,7 @@
 #include <QSystemTrayIcon>
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
-
-struct FakePermission : ScreenRecordingPermission {
-    bool granted = true;
-    bool answer = false;
-    int settingsOpened = 0;
-
-    bool isGranted() const override { return granted; }
-    bool request() override { return granted = granted || answer; }
-    void openSystemSettings() override { ++settingsOpened; }
-};
 
 // One line per entry: its title ("---" for a separator) and key equivalent.
 QStringList entries(const QMenu* menu) {

@@ -1,8 +1,9 @@
 // The settings store against a broken disk, end to end: real files, and the store in a process of its own
-// (tests/helpers/SettingsProbe.cpp) that is started, given unusable locations, and killed mid-write.
+// (tests/tools/SettingsProbe.cpp) that is started, given unusable locations, and killed mid-write.
 #include "Services/Settings/AppSettings.h"
 #include "support/ChildProcess.h"
-#include "support/NoLoginItems.h"
+#include "support/FakeLoginItems.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -35,18 +36,6 @@ const Values saved = {{QStringLiteral("hotKeyEnabled"), QStringLiteral("false")}
 const QByteArray savedFile = "[General]\nautoStartWatching=true\nhotKeyEnabled=false\n"
                              "toggleHotKey=\"@ByteArray({\\\"keyCode\\\":96,\\\"carbonModifiers\\\":0,"
                              "\\\"keyLabel\\\":\\\"F5\\\"})\"\n";
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 Values valuesOf(const AppSettings& settings) {
     return {{QStringLiteral("hotKeyEnabled"), settings.hotKeyEnabled.get() ? "true" : "false"},
@@ -95,12 +84,12 @@ TEST(SettingsFaultTest, UnusableLocationsStartWithDefaultsReportWhatIsNotSavedAn
          }},
         {"the settings folder is a file",
          [](const QString& home) {
-             writeFile(home + QStringLiteral("/Sorvane"), "not a folder");
+             EXPECT_TRUE(writeFile(home + QStringLiteral("/Sorvane"), "not a folder"));
              return home;
          }},
         {"$XDG_CONFIG_HOME is a file",
          [](const QString& home) {
-             writeFile(home + QStringLiteral("/config"), "not a folder");
+             EXPECT_TRUE(writeFile(home + QStringLiteral("/config"), "not a folder"));
              return home + QStringLiteral("/config");
          }},
         {"$XDG_CONFIG_HOME cannot be created",
@@ -144,7 +133,7 @@ TEST(SettingsFaultTest, UnusableLocationsStartWithDefaultsReportWhatIsNotSavedAn
 TEST(SettingsFaultTest, AFullDiskKeepsTheSavedFileWhole) {
     QTemporaryDir home;
     const QString path = home.filePath(QStringLiteral("Sorvane/Sorvane.conf"));
-    writeFile(path, savedFile);
+    ASSERT_TRUE(writeFile(path, savedFile));
 
     const ProcessResult set = probe(
         home.path(),
@@ -167,10 +156,10 @@ TEST(SettingsFaultTest, ATruncatedFileGivesSavedOrDefaultValuesAndLosesNothingRe
         SCOPED_TRACE(length);
         const QString path = home.filePath(QStringLiteral("cut-%1.conf").arg(length));
         const QByteArray cut = savedFile.left(length);
-        writeFile(path, cut);
+        ASSERT_TRUE(writeFile(path, cut));
         Values read;
         {
-            const AppSettings settings(path, std::make_shared<NoLoginItems>());
+            const AppSettings settings(path, std::make_shared<FakeLoginItems>());
             read = valuesOf(settings);
         }
         for (const auto& [key, value] : read)
@@ -179,19 +168,20 @@ TEST(SettingsFaultTest, ATruncatedFileGivesSavedOrDefaultValuesAndLosesNothingRe
         EXPECT_EQ(readFile(path), cut);
 
         {
-            AppSettings settings(path, std::make_shared<NoLoginItems>());
+            AppSettings settings(path, std::make_shared<FakeLoginItems>());
             settings.isRecordingShortcut.set(true);
             settings.autoStartWatching.set(!settings.autoStartWatching.get());
             EXPECT_FALSE(settings.lastWriteError());
         }
-        const AppSettings reopened(path, std::make_shared<NoLoginItems>());
+        const AppSettings reopened(path, std::make_shared<FakeLoginItems>());
         EXPECT_EQ(reopened.hotKeyEnabled.get(),
                   read[QStringLiteral("hotKeyEnabled")] == QLatin1String("true"));
         EXPECT_EQ(QString::fromUtf8(reopened.toggleHotKey.get().toJson()),
                   read[QStringLiteral("toggleHotKey")]);
     }
     // The half-way cut in a process of its own, as the application reads it at launch.
-    writeFile(home.filePath(QStringLiteral("Sorvane/Sorvane.conf")), savedFile.left(savedFile.size() / 2));
+    ASSERT_TRUE(writeFile(home.filePath(QStringLiteral("Sorvane/Sorvane.conf")),
+                          savedFile.left(savedFile.size() / 2)));
     const ProcessResult read = probe(home.path(), {QStringLiteral("read"), QStringLiteral("-")});
     EXPECT_EQ(read.exitCode, 0);
     EXPECT_EQ(parseLines(read.standardOutput).size(), 3u);
@@ -260,7 +250,7 @@ Values valuesOnDisk(const QString& path, const QString& copyPath) {
             << key << "=" << text.toStdString();
     }
     EXPECT_TRUE(KeyCombo::fromJson(raw.value(QStringLiteral("toggleHotKey")).toByteArray()));
-    const AppSettings settings(copyPath, std::make_shared<NoLoginItems>());
+    const AppSettings settings(copyPath, std::make_shared<FakeLoginItems>());
     return valuesOf(settings);
 }
 
@@ -268,7 +258,7 @@ TEST(SettingsFaultTest, KilledWhileWritingLeavesTheOldOrTheNewValueOfEveryKey) {
     QTemporaryDir home;
     const QString path = home.filePath(QStringLiteral("Sorvane/Sorvane.conf"));
     const QString copyPath = home.filePath(QStringLiteral("copy.conf"));
-    writeFile(path, savedFile);
+    ASSERT_TRUE(writeFile(path, savedFile));
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> delayMicroseconds(0, 80000);
     Values state = saved;

@@ -6,6 +6,7 @@
 #include "Services/Settings/XdgAutostartEntry.h"
 #include "Views/Preferences/PreferencesWindowController.h"
 #include "support/EventLoop.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/XdotoolInput.h"
 
@@ -32,11 +33,6 @@ void clickOn(QWidget* widget) {
 // A check box reacts to clicks on its box and label, not on the empty rest of its row.
 void clickOnBox(QCheckBox* box) {
     clickAt(box, QPoint(box->height() / 2, box->height() / 2));
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 std::unique_ptr<AppSettings> openStandardSettings() {

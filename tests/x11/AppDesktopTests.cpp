@@ -10,7 +10,9 @@
 #include "StatusBar/StatusBarController.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
+#include "support/QStringPrinting.h"
 #include "support/QrImages.h"
+#include "support/VisiblePanels.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -27,10 +29,6 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -155,9 +153,8 @@ void screenshot(const QString& name) {
 }
 
 FloatingPanel* visiblePanel(const QString& title) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* panel = qobject_cast<FloatingPanel*>(widget);
-        if (panel && panel->isVisible() && panel->windowTitle() == title && isShown(panel->winId()))
+    for (FloatingPanel* panel : visiblePanels()) {
+        if (panel->windowTitle() == title && isShown(panel->winId()))
             return panel;
     }
     return nullptr;

@@ -6,7 +6,7 @@
 // FILE "-" is the standard location under $XDG_CONFIG_HOME. Logs go to standard error as in the app.
 #include "Services/Settings/AppSettings.h"
 #include "Utilities/Log.h"
-#include "support/NoLoginItems.h"
+#include "support/FakeLoginItems.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     if (arguments.size() < 3)
         return 2;
     const QString path = arguments[2] == QLatin1String("-") ? AppSettings::standardFilePath() : arguments[2];
-    AppSettings settings(path, std::make_shared<NoLoginItems>());
+    AppSettings settings(path, std::make_shared<FakeLoginItems>());
     const QString& command = arguments[1];
     if (command == QLatin1String("read"))
         return read(settings);

@@ -5,9 +5,11 @@
 #include "Platform/FloatingPanel.h"
 #include "Views/HUD/HUDController.h"
 #include "Views/Popup/PopupWindowController.h"
+#include "support/Codes.h"
 #include "support/EventLoop.h"
+#include "support/QStringPrinting.h"
+#include "support/VisiblePanels.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -18,10 +20,6 @@
 #include <gtest/gtest.h>
 
 // Readable failure messages for Qt strings.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 struct Output {
@@ -80,19 +78,6 @@ QRect workArea() {
     const QStringList numbers = text.section(QLatin1Char('='), 1).split(QLatin1Char(','));
     return QRect(numbers.value(0).toInt(), numbers.value(1).toInt(), numbers.value(2).toInt(),
                  numbers.value(3).toInt());
-}
-
-std::vector<FloatingPanel*> visiblePanels() {
-    std::vector<FloatingPanel*> panels;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* panel = qobject_cast<FloatingPanel*>(widget); panel && panel->isVisible())
-            panels.push_back(panel);
-    }
-    return panels;
-}
-
-DetectedCode codeOf(const QString& payload) {
-    return DetectedCode(payload, CodeType::classify(payload), {}, 0);
 }
 
 class PopupDesktopTest : public ::testing::Test {

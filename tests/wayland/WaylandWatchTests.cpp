@@ -1,5 +1,5 @@
 // `sorvane watch` on a headless Wayland desktop: the session's back ends are the ScreenCast portal and
-// PipeWire. Also the portal failing it: absent, refusing, never answering (tests/e2e/wayland/FakePortal.cpp).
+// PipeWire. Also the portal failing it: absent, refusing, never answering (tests/tools/FakePortal.cpp).
 #include "Platform/Portal/PortalScreenPermission.h"
 #include "Platform/Portal/RestoreTokenStore.h"
 #include "WaylandDesktop.h"

@@ -1,0 +1,7 @@
+#include "support/FakePermission.h"
+
+bool FakePermission::request() {
+    ++requests;
+    granted = granted || answer;
+    return granted;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Services/Permissions/ScreenRecordingPermission.h"
+
+// The desktop's screen-recording permission at the OS boundary: granted or not as the test says, granting
+// on request what `answer` says, and counting requests and openings of the settings.
+class FakePermission : public ScreenRecordingPermission {
+public:
+    bool granted = true;
+    bool answer = false; // what the user answers when asked
+    int requests = 0;
+    int settingsOpened = 0;
+
+    bool isGranted() const override { return granted; }
+    bool request() override;
+    void openSystemSettings() override { ++settingsOpened; }
+};
