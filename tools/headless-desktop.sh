@@ -13,27 +13,14 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 size=2560x1440x24
 with_tray=1
 
-fail() { echo "headless-desktop: $*" >&2; exit 1; }
-
-# wait_for WHAT COMMAND...: polls COMMAND until it succeeds, 20 s at most.
-wait_for() {
-    local what=$1; shift
-    for _ in $(seq 1 400); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    fail "timed out waiting for $what"
-}
-
-remember() { echo "$1 $2" >> "$dir/pids"; }
+desktop_name=headless-desktop
+wait_polls=400  # 20 s
+wait_logs_hint=0
+# shellcheck source-path=SCRIPTDIR source=desktop-session.sh
+. "$here/desktop-session.sh"
 
 start() {
-    mkdir -p "$dir"
-    dir=$(cd "$dir" && pwd)
-    [[ -e "$dir/pids" ]] && fail "$dir already holds a desktop; stop it first"
-    : > "$dir/pids"
-    mkdir -p "$dir/home" "$dir/config" "$dir/data" "$dir/state" "$dir/cache" "$dir/logs"
-    mkdir -m 700 -p "$dir/runtime"
+    make_scratch
     [[ -x "$dir/xprobe" ]] || cc -O2 -o "$dir/xprobe" "$here/xprobe.c" -lxcb
 
     # Xvfb writes its display number to the pipe once it accepts clients.
@@ -49,19 +36,15 @@ start() {
         > "$dir/logs/dbus.log" 2>&1 &
     remember dbus $!
 
-    cat > "$dir/env" <<ENV
-export DISPLAY=:$number
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/runtime/bus
-export HOME=$dir/home
-export XDG_CONFIG_HOME=$dir/config
-export XDG_DATA_HOME=$dir/data
-export XDG_STATE_HOME=$dir/state
-export XDG_CACHE_HOME=$dir/cache
-export XDG_RUNTIME_DIR=$dir/runtime
+    {
+        echo "export DISPLAY=:$number"
+        session_env "$dir/runtime/bus"
+        cat <<ENV
 export XDG_SESSION_TYPE=x11
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 ENV
+    } > "$dir/env"
     # shellcheck disable=SC1091
     . "$dir/env"
     wait_for "the session bus" test -S "$dir/runtime/bus"
@@ -80,15 +63,8 @@ ENV
 
 stop() {
     [[ -f "$dir/pids" ]] || return 0
-    local name pid
     # Stop in reverse order of starting; each only if it is still the process that was started.
-    tac "$dir/pids" | while read -r name pid; do
-        kill "$pid" 2>/dev/null || true
-    done
-    tac "$dir/pids" | while read -r name pid; do
-        for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-        kill -9 "$pid" 2>/dev/null || true
-    done
+    end_started --listed
     rm -f "$dir/pids"
 }
 
@@ -112,9 +88,5 @@ done
 case $command in
 start) start ;;
 stop) stop ;;
-run)
-    trap 'stop; rm -rf "$dir"' EXIT
-    start
-    "$@"
-    ;;
+run) run_desktop start "$@" ;;
 esac

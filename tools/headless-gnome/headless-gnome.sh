@@ -27,46 +27,15 @@ with_portal=1
 with_tray=1
 appindicator=ubuntu-appindicators@ubuntu.com  # the uuid of Debian's gnome-shell-extension-appindicator
 
-fail() { echo "headless-gnome: $*" >&2; exit 1; }
+desktop_name=headless-gnome
+# wait_for polls 30 s at most, and gives up as soon as one of the started processes has exited.
+wait_seconds=30
+wait_watch=1
+wait_verb=exited
+# shellcheck source-path=SCRIPTDIR source=../desktop-session.sh
+. "$here/../desktop-session.sh"
 
-remember() { echo "$1 $2" >> "$dir/pids"; }
-
-# The name of a started process that is no longer running, if any.
-exited_process() {
-    local name pid
-    while read -r name pid; do
-        kill -0 "$pid" 2>/dev/null || { echo "$name"; return; }
-    done < "$dir/pids"
-}
-
-# wait_for WHAT COMMAND...: polls COMMAND until it succeeds, 30 s at most, and gives up as soon as one of
-# the started processes has exited.
-wait_for() {
-    local what=$1 deadline=$((SECONDS + 30)) gone; shift
-    while ((SECONDS < deadline)); do
-        "$@" >/dev/null 2>&1 && return 0
-        gone=$(exited_process)
-        [[ -z $gone ]] || fail "$gone exited while waiting for $what (logs in $dir/logs)"
-        sleep 0.05
-    done
-    fail "timed out waiting for $what (logs in $dir/logs)"
-}
 pid_of() { awk -v name="$1" '$1 == name { print $2 }' "$dir/pids"; }
-
-# Asks the bus itself, so that waiting never activates the service.
-bus_has_name() {
-    dbus-send --bus="$1" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner "string:$2" | grep -q 'boolean true'
-}
-session_has_name() { bus_has_name "$DBUS_SESSION_BUS_ADDRESS" "$1"; }
-
-portal_offers() {
-    session_has_name org.freedesktop.portal.Desktop &&
-        gdbus introspect --session -d org.freedesktop.portal.Desktop -o /org/freedesktop/portal/desktop |
-        grep -q "interface org.freedesktop.portal.$1 "
-}
-
-pipewire_has_client() { pw-cli ls Client | grep -qi "$1"; }
 
 shell_call() { gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m "$@"; }
 overview_is() { shell_call org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive | grep -q "<$1>"; }
@@ -76,32 +45,12 @@ xwayland_pid() { pgrep -P "$(pid_of gnome-shell)" -x Xwayland; }
 x_answers() { DISPLAY=$1 XAUTHORITY=$2 xdpyinfo; }
 
 write_configs() {
-    mkdir -p "$dir/services" "$dir/system-services" "$dir/portals" "$dir/dconf-seed" "$dir/config/dconf"
-    local bus services
-    for bus in session system; do
-        services=services
-        [[ $bus == session ]] || services=system-services
-        cat > "$dir/$bus-bus.conf" <<CONFIG
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>$bus</type>
-  <listen>unix:path=$dir/runtime/$bus-bus</listen>
-  <servicedir>$dir/$services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONFIG
-    done
+    mkdir -p "$dir/system-services" "$dir/portals" "$dir/dconf-seed" "$dir/config/dconf"
+    bus_config session "$dir/runtime/session-bus" "$dir/services" > "$dir/session-bus.conf"
+    bus_config system "$dir/runtime/system-bus" "$dir/system-services" > "$dir/system-bus.conf"
     # The session bus activates only these, nothing else of the host's: dconf (settings writes), the
     # permission store (restore tokens) and the shell's extensions service (the gnome-extensions tool).
-    local service
-    for service in ca.desrt.dconf org.freedesktop.impl.portal.PermissionStore org.gnome.Shell.Extensions; do
-        cp "/usr/share/dbus-1/services/$service.service" "$dir/services/"
-    done
+    bus_services ca.desrt.dconf org.freedesktop.impl.portal.PermissionStore org.gnome.Shell.Extensions
     # The portal would fall back to any installed back end; give it GNOME's only.
     cp /usr/share/xdg-desktop-portal/portals/gnome.portal "$dir/portals/"
     local extensions="@as []"
@@ -133,7 +82,7 @@ start_shell() {
         > "$dir/logs/gnome-shell.log" 2>&1 &
     remember gnome-shell $!
     wait_for "gnome-shell's Wayland socket" test -S "$dir/runtime/wayland-gnome"
-    wait_for "org.gnome.Shell on the bus" session_has_name org.gnome.Shell
+    wait_for "org.gnome.Shell on the bus" bus_has_name org.gnome.Shell
     wait_for "Xwayland" xwayland_pid
     # Display and cookie from Xwayland's own command line: the display is whichever one mutter found free.
     local arguments
@@ -143,7 +92,7 @@ start_shell() {
     wait_for "Xwayland to answer" x_answers "$x_display" "$x_authority"
     if [[ $with_tray == 1 ]]; then
         wait_for "the AppIndicator extension" extension_enabled "$appindicator"
-        wait_for "the StatusNotifierItem watcher" session_has_name org.kde.StatusNotifierWatcher
+        wait_for "the StatusNotifierItem watcher" bus_has_name org.kde.StatusNotifierWatcher
     fi
     # The shell opens the Activities overview once its start-up animation ends; close it, so that windows
     # show as on a desktop (also when it has not opened within five seconds).
@@ -155,7 +104,7 @@ start_shell() {
 start_portals() {
     GTK_A11Y=none /usr/libexec/xdg-desktop-portal-gnome > "$dir/logs/xdg-desktop-portal-gnome.log" 2>&1 &
     remember xdg-desktop-portal-gnome $!
-    wait_for "xdg-desktop-portal-gnome" session_has_name org.freedesktop.impl.portal.desktop.gnome
+    wait_for "xdg-desktop-portal-gnome" bus_has_name org.freedesktop.impl.portal.desktop.gnome
     XDG_DESKTOP_PORTAL_DIR="$dir/portals" /usr/libexec/xdg-desktop-portal -v \
         > "$dir/logs/xdg-desktop-portal.log" 2>&1 &
     remember xdg-desktop-portal $!
@@ -165,23 +114,13 @@ start_portals() {
 start() {
     [[ $(id -u) -eq 0 ]] || fail "gnome-shell --headless runs here as root only"
     [[ $size =~ ^[0-9]+x[0-9]+$ ]] || fail "--size wants WxH"
-    mkdir -p "$dir"
-    dir=$(cd "$dir" && pwd)
-    [[ -e "$dir/pids" ]] && fail "$dir already holds a desktop; stop it first"
-    : > "$dir/pids"
-    mkdir -p "$dir/home" "$dir/config" "$dir/data" "$dir/state" "$dir/cache" "$dir/logs"
-    mkdir -m 700 -p "$dir/runtime"
+    make_scratch
     write_configs
 
-    cat > "$dir/env" <<ENV
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/runtime/session-bus
+    {
+        session_env "$dir/runtime/session-bus"
+        cat <<ENV
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$dir/runtime/system-bus
-export HOME=$dir/home
-export XDG_CONFIG_HOME=$dir/config
-export XDG_DATA_HOME=$dir/data
-export XDG_STATE_HOME=$dir/state
-export XDG_CACHE_HOME=$dir/cache
-export XDG_RUNTIME_DIR=$dir/runtime
 export XDG_SESSION_TYPE=wayland
 export XDG_CURRENT_DESKTOP=GNOME
 export XDG_SESSION_DESKTOP=gnome
@@ -189,22 +128,15 @@ export SORVANE_GNOME_DESKTOP=$dir
 export SORVANE_GNOME_SIZE=$size
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY PIPEWIRE_REMOTE
 ENV
+    } > "$dir/env"
     # shellcheck disable=SC1091
     . "$dir/env"
 
-    dbus-daemon --config-file="$dir/system-bus.conf" --nofork --nopidfile > "$dir/logs/system-bus.log" 2>&1 &
-    remember system-bus $!
-    dbus-daemon --config-file="$dir/session-bus.conf" --nofork --nopidfile > "$dir/logs/session-bus.log" 2>&1 &
-    remember session-bus $!
-    wait_for "the system bus" bus_has_name "$DBUS_SYSTEM_BUS_ADDRESS" org.freedesktop.DBus
-    wait_for "the session bus" bus_has_name "$DBUS_SESSION_BUS_ADDRESS" org.freedesktop.DBus
-
-    pipewire > "$dir/logs/pipewire.log" 2>&1 &
-    remember pipewire $!
-    wait_for "PipeWire" test -S "$dir/runtime/pipewire-0"
-    wireplumber > "$dir/logs/wireplumber.log" 2>&1 &
-    remember wireplumber $!
-    wait_for "WirePlumber" pipewire_has_client wireplumber
+    start_bus system-bus "$dir/system-bus.conf"
+    start_bus session-bus "$dir/session-bus.conf"
+    wait_for "the system bus" bus_has_name org.freedesktop.DBus "$DBUS_SYSTEM_BUS_ADDRESS"
+    wait_for "the session bus" bus_has_name org.freedesktop.DBus
+    start_pipewire
 
     start_shell
     cat >> "$dir/env" <<ENV
@@ -219,28 +151,12 @@ ENV
     [[ $with_portal == 0 ]] || start_portals
 }
 
-# The process and every process below it, deepest first.
-with_descendants() {
-    local child
-    for child in $(pgrep -P "$1" || true); do with_descendants "$child"; done
-    echo "$1"
-}
-
 stop() {
     [[ -f "$dir/pids" ]] || return 0
-    local name pid victims=() shell lock number
+    local shell lock number
     shell=$(pid_of gnome-shell)
     # Stop in reverse order of starting, with whatever each one started (Xwayland, bus-activated services).
-    while read -r name pid; do
-        kill -0 "$pid" 2>/dev/null || continue
-        # shellcheck disable=SC2207
-        victims+=($(with_descendants "$pid"))
-    done < <(tac "$dir/pids")
-    for pid in "${victims[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${victims[@]}"; do
-        for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-        kill -9 "$pid" 2>/dev/null || true
-    done
+    end_started --with-descendants
     # The stopped shell leaves the locks of its X displays behind (the public one and one for itself).
     for lock in /tmp/.X*-lock; do
         [[ -n $shell && -f $lock && $(tr -d ' \n' < "$lock") == "$shell" ]] || continue
@@ -324,9 +240,5 @@ accept-screencast) answer_screencast "${1:-120}" -1 42 213 -112 ;;
 refuse-screencast) answer_screencast "${1:-120}" -210 -112 ;;
 input) load_env; exec /usr/bin/python3 "$here/gnome-input.py" "$@" ;;
 screenshot) load_env; gnome-screenshot -f "${1:?FILE missing}" 2>/dev/null ;;
-run)
-    trap 'status=$?; stop; [[ $status -eq 0 ]] && rm -rf "$dir" || echo "headless-gnome: kept $dir" >&2' EXIT
-    start
-    "$@"
-    ;;
+run) run_desktop --keep-failed start "$@" ;;
 esac

@@ -32,45 +32,18 @@ kwin=/usr/bin/kwin_wayland
 portal_kde=/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde
 screencast_token=6b64652d-6865-4164-8c65-737363617374
 
-fail() { echo "headless-kde: $*" >&2; exit 1; }
+desktop_name=headless-kde
+# wait_for polls 60 s at most (llvmpipe starts slowly on a loaded machine), and fails at once when a process
+# started before has ended (the late tray aside, which ends once the tray runs).
+wait_polls=1200
+wait_watch=1
+wait_unwatched=late-tray
+# shellcheck source-path=SCRIPTDIR source=../desktop-session.sh
+. "$here/../desktop-session.sh"
+
 # With SORVANE_KDE_VERBOSE set, each step's end is logged with the time since the start.
 step_done() {
     [[ -z ${SORVANE_KDE_VERBOSE:-} ]] || echo "headless-kde: $(($(date +%s%N) / 1000000 - started_ms)) ms $1" >&2
-}
-
-# wait_for WHAT COMMAND...: polls COMMAND until it succeeds, 60 s at most (llvmpipe starts slowly on a
-# loaded machine); fails at once when a process started before has ended.
-wait_for() {
-    local what=$1 ended; shift
-    for _ in $(seq 1 1200); do
-        "$@" >/dev/null 2>&1 && { step_done "$what"; return 0; }
-        ended=$(first_ended)
-        [[ -z $ended ]] || fail "$ended ended while waiting for $what (logs in $dir/logs)"
-        sleep 0.05
-    done
-    fail "timed out waiting for $what (logs in $dir/logs)"
-}
-
-# The first process started so far that no longer runs, if any.
-first_ended() {
-    local name pid
-    while read -r name pid; do
-        [[ $name == late-tray ]] || kill -0 "$pid" 2>/dev/null || { echo "$name"; return; }
-    done < "$dir/pids"
-}
-
-remember() { echo "$1 $2" >> "$dir/pids"; }
-
-# Asks the bus itself, so that waiting never activates the service.
-bus_has_name() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
-}
-
-portal_offers() {
-    bus_has_name org.freedesktop.portal.Desktop &&
-        dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
-            org.freedesktop.DBus.Introspectable.Introspect | grep -q "org.freedesktop.portal.$1"
 }
 
 watcher_property() {
@@ -84,28 +57,13 @@ watcher_answers() { watcher_property ProtocolVersion; }
 
 applet_shown() { "$dir/bin/kwin-windows" | grep -q '^window class=org.kde.plasmawindowed '; }
 
-pipewire_has_client() { pw-cli ls Client | grep -qi "$1"; }
-
 write_configs() {
-    mkdir -p "$dir/portals" "$dir/services" "$dir/data/applications" "$dir/bin" "$dir/config"
+    mkdir -p "$dir/portals" "$dir/data/applications" "$dir/bin"
     # The portal would fall back to any installed back end; give it only KDE's.
     cp /usr/share/xdg-desktop-portal/portals/kde.portal "$dir/portals/"
     # The bus activates only the permission store (restore tokens live there), nothing of the host's.
-    cp /usr/share/dbus-1/services/org.freedesktop.impl.portal.PermissionStore.service "$dir/services/"
-    cat > "$dir/bus.conf" <<CONFIG
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$dir/runtime/bus</listen>
-  <servicedir>$dir/services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONFIG
+    bus_services org.freedesktop.impl.portal.PermissionStore
+    bus_config session "$dir/runtime/bus" "$dir/services" > "$dir/bus.conf"
     write_kded_config
     printf '[Daemon]\nAutolock=false\nLockOnResume=false\n' > "$dir/config/kscreenlockerrc"
     # KWin offers its fake-input protocol only to programs whose desktop file asks for it.
@@ -212,12 +170,7 @@ grant_screencast() {
 }
 
 start_portals() {
-    pipewire > "$dir/logs/pipewire.log" 2>&1 &
-    remember pipewire $!
-    wait_for "PipeWire" test -S "$dir/runtime/pipewire-0"
-    wireplumber > "$dir/logs/wireplumber.log" 2>&1 &
-    remember wireplumber $!
-    wait_for "WirePlumber" pipewire_has_client wireplumber
+    start_pipewire
     "$portal_kde" > "$dir/logs/xdg-desktop-portal-kde.log" 2>&1 &
     remember xdg-desktop-portal-kde $!
     wait_for "xdg-desktop-portal-kde" bus_has_name org.freedesktop.impl.portal.desktop.kde
@@ -231,29 +184,19 @@ start_portals() {
 
 start() {
     started_ms=$(($(date +%s%N) / 1000000))
-    mkdir -p "$dir"
-    dir=$(cd "$dir" && pwd)
-    [[ -e "$dir/pids" ]] && fail "$dir already holds a desktop; stop it first"
     [[ $size =~ ^[0-9]+x[0-9]+$ ]] || fail "bad --size $size"
-    : > "$dir/pids"
+    make_scratch
     # Everything started from here on, also what ends up a child of init (bus-activated services,
     # kconf_update), stays in this process group, which `stop` ends last.
     ps -o pgid= $$ | tr -d ' ' > "$dir/pgid"
     rm -f "$dir/displays"
-    mkdir -p "$dir/home" "$dir/data" "$dir/state" "$dir/cache" "$dir/logs"
-    mkdir -m 700 -p "$dir/runtime"
     write_configs
     build_helpers
     step_done "helpers built"
 
-    cat > "$dir/env" <<ENV
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/runtime/bus
-export HOME=$dir/home
-export XDG_CONFIG_HOME=$dir/config
-export XDG_DATA_HOME=$dir/data
-export XDG_STATE_HOME=$dir/state
-export XDG_CACHE_HOME=$dir/cache
-export XDG_RUNTIME_DIR=$dir/runtime
+    {
+        session_env "$dir/runtime/bus"
+        cat <<ENV
 export XDG_SESSION_TYPE=wayland
 export XDG_CURRENT_DESKTOP=KDE
 export KDE_FULL_SESSION=true
@@ -262,11 +205,11 @@ export SORVANE_KDE_DESKTOP=$dir
 export PATH=$dir/bin:\$PATH
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY PIPEWIRE_REMOTE SESSION_MANAGER QT_QPA_PLATFORM
 ENV
+    } > "$dir/env"
     # shellcheck disable=SC1091
     . "$dir/env"
 
-    dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile > "$dir/logs/dbus.log" 2>&1 &
-    remember dbus-daemon $!
+    start_bus dbus-daemon "$dir/bus.conf" dbus
     wait_for "the session bus" bus_has_name org.freedesktop.DBus
 
     start_kwin
@@ -280,33 +223,12 @@ ENV
     fi
 }
 
-# The process and every process below it, deepest first.
-with_descendants() {
-    local child
-    for child in $(pgrep -P "$1" || true); do with_descendants "$child"; done
-    echo "$1"
-}
-
-end_all() {
-    local pid
-    for pid in "$@"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "$@"; do
-        for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-        kill -9 "$pid" 2>/dev/null || true
-    done
-}
-
 stop() {
     [[ -f "$dir/pids" ]] || return 0
-    local pid victims=() rest=() group
+    local rest=() group
     group=$(cat "$dir/pgid" 2>/dev/null || true)
     # Stop in reverse order of starting, each with whatever it started (XWayland, kconf_update).
-    while read -r _ pid; do
-        kill -0 "$pid" 2>/dev/null || continue
-        # shellcheck disable=SC2207
-        victims+=($(with_descendants "$pid"))
-    done < <(tac "$dir/pids")
-    end_all "${victims[@]}"
+    end_started --with-descendants
     # Then what the desktop started that is no longer below a listed process: the rest of its process group
     # (but not this script, which a failing `start` runs in that group).
     if [[ $group =~ ^[0-9]+$ ]]; then
@@ -354,14 +276,11 @@ start_in_own_group() {
     fi
 }
 
+# `run` starts the desktop as `start` does, and waits for it.
+start_own_group_child() { SORVANE_KDE_OWN_GROUP=1 setsid -w "$0" start "$dir" "${options[@]}"; }
+
 case $command in
 start) start_in_own_group ;;
 stop) dir=$(cd "$dir" 2>/dev/null && pwd) || exit 0; stop ;;
-run)
-    trap 'status=$?; stop; [[ $status -eq 0 ]] && rm -rf "$dir" || echo "headless-kde: kept $dir" >&2' EXIT
-    SORVANE_KDE_OWN_GROUP=1 setsid -w "$0" start "$dir" "${options[@]}"
-    # shellcheck disable=SC1091
-    . "$dir/env"
-    "$@"
-    ;;
+run) run_desktop --keep-failed start_own_group_child "$@" ;;
 esac

@@ -19,39 +19,16 @@ with_kde=0
 with_portal=1
 sway_user=65534  # sway refuses to run as root; as root it runs as nobody
 
-fail() { echo "headless-wayland: $*" >&2; exit 1; }
-
-# wait_for WHAT COMMAND...: polls COMMAND until it succeeds, 30 s at most.
-wait_for() {
-    local what=$1; shift
-    for _ in $(seq 1 600); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    fail "timed out waiting for $what (logs in $dir/logs)"
-}
-
-remember() { echo "$1 $2" >> "$dir/pids"; }
-
-# Asks the bus itself, so that waiting never activates the service.
-bus_has_name() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
-}
-
-portal_offers() {
-    bus_has_name org.freedesktop.portal.Desktop &&
-        dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
-            org.freedesktop.DBus.Introspectable.Introspect | grep -q "org.freedesktop.portal.$1"
-}
-
-pipewire_has_client() { pw-cli ls Client | grep -qi "$1"; }
+desktop_name=headless-wayland
+wait_polls=600  # 30 s
+# shellcheck source-path=SCRIPTDIR source=../desktop-session.sh
+. "$here/../desktop-session.sh"
 
 sway_socket() { find "$dir/sway-runtime" -maxdepth 1 -type s -name 'wayland-*' -print -quit | grep .; }
 sway_ipc_socket() { find "$dir/sway-runtime" -maxdepth 1 -type s -name 'sway-ipc.*' -print -quit | grep .; }
 
 write_configs() {
-    mkdir -p "$dir/config/sway" "$dir/config/xdg-desktop-portal-wlr" "$dir/portals" "$dir/services"
+    mkdir -p "$dir/config/sway" "$dir/config/xdg-desktop-portal-wlr" "$dir/portals"
     cat > "$dir/config/sway/config" <<CONFIG
 xwayland disable
 output HEADLESS-1 mode ${size}@60Hz position 0 0 bg #205080 solid_color
@@ -67,21 +44,8 @@ CONFIG
     cp /usr/share/xdg-desktop-portal/portals/wlr.portal "$dir/portals/"
     [[ $with_kde == 1 ]] && cp /usr/share/xdg-desktop-portal/portals/kde.portal "$dir/portals/"
     # The bus activates only the permission store (restore tokens live there), nothing of the host's.
-    cp /usr/share/dbus-1/services/org.freedesktop.impl.portal.PermissionStore.service "$dir/services/"
-    cat > "$dir/bus.conf" <<CONFIG
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$dir/runtime/bus</listen>
-  <servicedir>$dir/services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONFIG
+    bus_services org.freedesktop.impl.portal.PermissionStore
+    bus_config session "$dir/runtime/bus" "$dir/services" > "$dir/bus.conf"
 }
 
 start_sway() {
@@ -125,68 +89,37 @@ start_portals() {
 }
 
 start() {
-    mkdir -p "$dir"
-    dir=$(cd "$dir" && pwd)
-    [[ -e "$dir/pids" ]] && fail "$dir already holds a desktop; stop it first"
-    : > "$dir/pids"
-    mkdir -p "$dir/home" "$dir/data" "$dir/state" "$dir/cache" "$dir/logs"
-    mkdir -m 700 -p "$dir/runtime"
+    make_scratch
     write_configs
     start_sway
 
-    cat > "$dir/env" <<ENV
+    {
+        cat <<ENV
 export WAYLAND_DISPLAY=$(sway_socket)
 export SWAYSOCK=$(sway_ipc_socket)
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/runtime/bus
-export HOME=$dir/home
-export XDG_CONFIG_HOME=$dir/config
-export XDG_DATA_HOME=$dir/data
-export XDG_STATE_HOME=$dir/state
-export XDG_CACHE_HOME=$dir/cache
-export XDG_RUNTIME_DIR=$dir/runtime
+ENV
+        session_env "$dir/runtime/bus"
+        cat <<ENV
 export XDG_SESSION_TYPE=wayland
 export XDG_CURRENT_DESKTOP=sway
 export SORVANE_WAYLAND_DESKTOP=$dir
 unset DISPLAY PIPEWIRE_REMOTE
 ENV
+    } > "$dir/env"
     # shellcheck disable=SC1091
     . "$dir/env"
 
-    dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile > "$dir/logs/dbus.log" 2>&1 &
-    remember dbus-daemon $!
+    start_bus dbus-daemon "$dir/bus.conf" dbus
     wait_for "the session bus" bus_has_name org.freedesktop.DBus
-
-    pipewire > "$dir/logs/pipewire.log" 2>&1 &
-    remember pipewire $!
-    wait_for "PipeWire" test -S "$dir/runtime/pipewire-0"
-    wireplumber > "$dir/logs/wireplumber.log" 2>&1 &
-    remember wireplumber $!
-    wait_for "WirePlumber" pipewire_has_client wireplumber
+    start_pipewire
 
     [[ $with_portal == 0 ]] || start_portals
 }
 
-# The process and every process below it, deepest first.
-with_descendants() {
-    local child
-    for child in $(pgrep -P "$1" || true); do with_descendants "$child"; done
-    echo "$1"
-}
-
 stop() {
     [[ -f "$dir/pids" ]] || return 0
-    local name pid victims=()
     # Stop in reverse order of starting, with whatever each one started (bus-activated services, swaybg).
-    while read -r name pid; do
-        kill -0 "$pid" 2>/dev/null || continue
-        # shellcheck disable=SC2207
-        victims+=($(with_descendants "$pid"))
-    done < <(tac "$dir/pids")
-    for pid in "${victims[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${victims[@]}"; do
-        for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-        kill -9 "$pid" 2>/dev/null || true
-    done
+    end_started --with-descendants
     rm -f "$dir/pids"
 }
 
@@ -211,9 +144,5 @@ done
 case $command in
 start) start ;;
 stop) stop ;;
-run)
-    trap 'status=$?; stop; [[ $status -eq 0 ]] && rm -rf "$dir" || echo "headless-wayland: kept $dir" >&2' EXIT
-    start
-    "$@"
-    ;;
+run) run_desktop --keep-failed start "$@" ;;
 esac
