@@ -3,10 +3,10 @@
 // refused, the application runs with watching stopped and offers the permission entry in its menu.
 #include "GnomeDesktop.h"
 #include "Platform/Portal/RestoreTokenStore.h"
-#include "QStringPrinting.h"
 #include "SorvaneProcess.h"
 #include "StatusNotifierItem.h"
 #include "support/EventLoop.h"
+#include "support/QStringPrinting.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 // Set SORVANE_SCREENSHOTS to a folder to keep the screenshots.
 #include "GnomeDesktop.h"
 #include "Platform/Portal/RestoreTokenStore.h"
-#include "QStringPrinting.h"
 #include "ScreenImages.h"
 #include "SorvaneProcess.h"
 #include "support/EventLoop.h"
+#include "support/QStringPrinting.h"
 #include "support/QrImages.h"
 
 #include <QFile>
