@@ -6,6 +6,7 @@
 #include "Platform/Portal/RestoreTokenStore.h"
 #include "ScreenImages.h"
 #include "SorvaneProcess.h"
+#include "support/ControlObject.h"
 #include "support/EventLoop.h"
 #include "support/QStringPrinting.h"
 #include "support/QrImages.h"
