@@ -3,10 +3,10 @@
 // refused, the application runs with watching stopped and offers the permission entry in its menu.
 #include "GnomeDesktop.h"
 #include "Platform/Portal/RestoreTokenStore.h"
-#include "SorvaneProcess.h"
 #include "support/ControlObject.h"
 #include "support/EventLoop.h"
 #include "support/QStringPrinting.h"
+#include "support/SorvaneProcess.h"
 #include "support/StatusNotifierTray.h"
 
 #include <QFile>

@@ -5,11 +5,11 @@
 #include "GnomeDesktop.h"
 #include "Platform/Portal/RestoreTokenStore.h"
 #include "ScreenImages.h"
-#include "SorvaneProcess.h"
 #include "XWindowTitles.h"
 #include "support/ControlObject.h"
 #include "support/EventLoop.h"
 #include "support/QStringPrinting.h"
+#include "support/SorvaneProcess.h"
 #include "support/StatusNotifierTray.h"
 
 #include <QFile>

@@ -5,11 +5,11 @@
 #include "GnomeDesktop.h"
 #include "Platform/Portal/RestoreTokenStore.h"
 #include "ScreenImages.h"
-#include "SorvaneProcess.h"
 #include "support/ControlObject.h"
 #include "support/EventLoop.h"
 #include "support/QStringPrinting.h"
 #include "support/QrImages.h"
+#include "support/SorvaneProcess.h"
 
 #include <QFile>
 #include <QProcess>

@@ -11,8 +11,13 @@ public:
     ~SorvaneProcess();
 
     qint64 processId() const { return m_process.processId(); }
-    bool waitForLog(const QString& text, int timeoutMs = 20000);
+    // Its standard error so far, where it logs.
     const QString& log();
+    bool waitForLog(const QString& text, int timeoutMs = 20000);
+    // Waits for it to end by itself, the event loop running; true when it ended.
+    bool waitForExit(int timeoutMs = 20000);
+    // Its exit code once it ended normally, otherwise -1.
+    int exitCode() const;
     // SIGTERM, then waits for the end; true when it ended.
     bool terminate();
 

@@ -1,4 +1,4 @@
-#include "SorvaneProcess.h"
+#include "support/SorvaneProcess.h"
 
 #include "support/EventLoop.h"
 
@@ -23,6 +23,14 @@ bool SorvaneProcess::waitForLog(const QString& text, int timeoutMs) {
 const QString& SorvaneProcess::log() {
     m_log += QString::fromUtf8(m_process.readAllStandardError());
     return m_log;
+}
+
+bool SorvaneProcess::waitForExit(int timeoutMs) {
+    return processEventsUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+}
+
+int SorvaneProcess::exitCode() const {
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
 bool SorvaneProcess::terminate() {
