@@ -3,10 +3,11 @@
 // refused, the application runs with watching stopped and offers the permission entry in its menu.
 #include "GnomeDesktop.h"
 #include "Platform/Portal/RestoreTokenStore.h"
-#include "QStringPrinting.h"
-#include "SorvaneProcess.h"
-#include "StatusNotifierItem.h"
+#include "support/ControlObject.h"
 #include "support/EventLoop.h"
+#include "support/QStringPrinting.h"
+#include "support/SorvaneProcess.h"
+#include "support/StatusNotifierTray.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -51,11 +52,12 @@ TEST_F(GnomeConsent, RefusedAtTheFirstStartWatchingStaysStoppedAndTheMenuOffersT
     EXPECT_TRUE(processEventsUntil([] { return !GnomeDesktop::hasWindow(dialogTitle); }, 10000));
 
     EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("stopped"))) << qPrintable(ControlObject::state());
-    const std::optional<StatusNotifierItem> item = StatusNotifierItem::registeredBy(app.processId());
+    const std::optional<StatusNotifierTray::Item> item = StatusNotifierTray::itemOf(app.processId());
     ASSERT_TRUE(item);
-    std::optional<StatusNotifierItem::MenuEntry> entry;
-    EXPECT_TRUE(processEventsUntil([&] { return (entry = item->entry(permissionEntry)) && entry->visible; }))
-        << "the menu does not offer the permission";
+    std::optional<StatusNotifierTray::MenuEntry> entry;
+    EXPECT_TRUE(processEventsUntil([&] {
+        return (entry = StatusNotifierTray::menuEntry(*item, permissionEntry)) && entry->visible;
+    })) << "the menu does not offer the permission";
     EXPECT_FALSE(QFile::exists(RestoreTokenStore::defaultFilePath()));
     EXPECT_FALSE(app.log().contains(QStringLiteral("Ekran yakalama başladı")));
 }

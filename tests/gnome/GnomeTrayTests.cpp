@@ -4,12 +4,13 @@
 // Set SORVANE_SCREENSHOTS to a folder to keep the screenshots.
 #include "GnomeDesktop.h"
 #include "Platform/Portal/RestoreTokenStore.h"
-#include "QStringPrinting.h"
 #include "ScreenImages.h"
-#include "SorvaneProcess.h"
-#include "StatusNotifierItem.h"
 #include "XWindowTitles.h"
+#include "support/ControlObject.h"
 #include "support/EventLoop.h"
+#include "support/QStringPrinting.h"
+#include "support/SorvaneProcess.h"
+#include "support/StatusNotifierTray.h"
 
 #include <QFile>
 #include <QProcess>
@@ -36,10 +37,10 @@ struct EntryState {
     bool enabled;
 };
 
-void expectEntries(const StatusNotifierItem& item, std::initializer_list<EntryState> entries) {
+void expectEntries(const StatusNotifierTray::Item& item, std::initializer_list<EntryState> entries) {
     for (const EntryState& expected : entries) {
-        const std::optional<StatusNotifierItem::MenuEntry> entry =
-            item.entry(QString::fromUtf8(expected.label));
+        const std::optional<StatusNotifierTray::MenuEntry> entry =
+            StatusNotifierTray::menuEntry(item, QString::fromUtf8(expected.label));
         ASSERT_TRUE(entry) << expected.label;
         EXPECT_TRUE(entry->visible) << expected.label;
         EXPECT_EQ(entry->enabled, expected.enabled) << expected.label;
@@ -48,7 +49,7 @@ void expectEntries(const StatusNotifierItem& item, std::initializer_list<EntrySt
 
 TEST_F(GnomeTray, TheItemIsRegisteredAndItsMenuStartsAndStopsWatching) {
     SorvaneProcess app;
-    const std::optional<StatusNotifierItem> item = StatusNotifierItem::registeredBy(app.processId());
+    const std::optional<StatusNotifierTray::Item> item = StatusNotifierTray::itemOf(app.processId());
     ASSERT_TRUE(item) << "no StatusNotifierItem of sorvane's with the extension's watcher\n"
                       << qPrintable(app.log());
     ASSERT_TRUE(ControlObject::waitForState(stopped)) << qPrintable(ControlObject::state());
@@ -60,18 +61,19 @@ TEST_F(GnomeTray, TheItemIsRegisteredAndItsMenuStartsAndStopsWatching) {
                           {"Preferences…", true},
                           {"About Sorvane", true},
                           {"Quit", true}});
-    const std::optional<StatusNotifierItem::MenuEntry> permission =
-        item->entry(QStringLiteral("⚠️ Ekran Kaydı İzni Ver…"));
+    const std::optional<StatusNotifierTray::MenuEntry> permission =
+        StatusNotifierTray::menuEntry(*item, QStringLiteral("⚠️ Ekran Kaydı İzni Ver…"));
     ASSERT_TRUE(permission);
     EXPECT_FALSE(permission->visible);
 
-    ASSERT_TRUE(item->click(item->entry(QStringLiteral("Start Watching"))->id));
+    ASSERT_TRUE(StatusNotifierTray::click(*item, QStringLiteral("Start Watching")));
     EXPECT_TRUE(ControlObject::waitForState(watching)) << qPrintable(ControlObject::state());
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Ekran yakalama başladı ("))) << qPrintable(app.log());
-    EXPECT_TRUE(processEventsUntil([&] { return !item->entry(QStringLiteral("Start Watching"))->enabled; }));
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return !StatusNotifierTray::menuEntry(*item, QStringLiteral("Start Watching"))->enabled; }));
     expectEntries(*item, {{"Start Watching", false}, {"Stop Watching", true}, {"Pause", true}});
 
-    ASSERT_TRUE(item->click(item->entry(QStringLiteral("Stop Watching"))->id));
+    ASSERT_TRUE(StatusNotifierTray::click(*item, QStringLiteral("Stop Watching")));
     EXPECT_TRUE(ControlObject::waitForState(stopped)) << qPrintable(ControlObject::state());
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Ekran yakalama durdu"))) << qPrintable(app.log());
 }
@@ -83,13 +85,13 @@ TEST_F(GnomeTray, TheIconStandsOutOnTheDarkTopBar) {
     ASSERT_GT(bar.height(), 0);
     // The right third: the clock in the middle changes by itself.
     const QRect tray(bar.width() * 2 / 3, 0, bar.width() / 3, bar.height());
-    ASSERT_TRUE(processEventsUntil([] { return StatusNotifierItem::registered().isEmpty(); }, 10000));
+    ASSERT_TRUE(processEventsUntil([] { return StatusNotifierTray::registeredItems().isEmpty(); }, 10000));
     processEventsFor(500); // the extension takes a gone item's icon off the bar
     const QImage before = GnomeDesktop::screenshot();
     ASSERT_FALSE(before.isNull());
 
     SorvaneProcess app;
-    ASSERT_TRUE(StatusNotifierItem::registeredBy(app.processId()));
+    ASSERT_TRUE(StatusNotifierTray::itemOf(app.processId()));
     ScreenChange icon;
     QImage after;
     processEventsUntil(

@@ -4,11 +4,12 @@
 // Set SORVANE_SCREENSHOTS to a folder to keep the screenshots.
 #include "GnomeDesktop.h"
 #include "Platform/Portal/RestoreTokenStore.h"
-#include "QStringPrinting.h"
 #include "ScreenImages.h"
-#include "SorvaneProcess.h"
+#include "support/ControlObject.h"
 #include "support/EventLoop.h"
+#include "support/QStringPrinting.h"
 #include "support/QrImages.h"
+#include "support/SorvaneProcess.h"
 
 #include <QFile>
 #include <QProcess>

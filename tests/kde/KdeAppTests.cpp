@@ -4,8 +4,9 @@
 // KWin's virtual output sends a screen cast no frames, so no code reaches a popup here.
 #include "GlobalAccel.h"
 #include "KdeDesktop.h"
-#include "StatusNotifierTray.h"
+#include "support/ControlObject.h"
 #include "support/EventLoop.h"
+#include "support/StatusNotifierTray.h"
 
 #include <QRegularExpression>
 #include <gmock/gmock.h>
@@ -55,7 +56,7 @@ QStringList labels(const std::vector<MenuEntry>& entries) {
     return all;
 }
 
-bool isEnabled(const QString& item, const QString& label) {
+bool isEnabled(const StatusNotifierTray::Item& item, const QString& label) {
     const std::optional<MenuEntry> entry = StatusNotifierTray::menuEntry(item, label);
     return entry && entry->enabled;
 }
@@ -83,17 +84,6 @@ protected:
         ASSERT_TRUE(app->isRunning());
     }
 
-    std::optional<QString> waitForItem() {
-        std::optional<QString> item;
-        processEventsUntil([&] { return (item = StatusNotifierTray::itemOf(app->processId())).has_value(); },
-                           20000);
-        return item;
-    }
-
-    bool waitForState(const QString& state) {
-        return processEventsUntil([&] { return KdeDesktop::sorvaneState() == state; }, 20000);
-    }
-
     // The key the desktop bound for the toggle shortcut, as Sorvane logs it; empty when none within 30 s.
     QString waitForBoundKey() {
         static const QRegularExpression bound(
@@ -119,7 +109,7 @@ TEST_F(SorvaneOnKde, ItemShowsInPlasmasTrayAndItsMenuStartsWatchingWithoutADialo
     const QStringList windowsBefore = captions();
 
     launch();
-    const std::optional<QString> item = waitForItem();
+    const std::optional<StatusNotifierTray::Item> item = StatusNotifierTray::itemOf(app->processId());
     ASSERT_TRUE(item) << "no StatusNotifierItem of Sorvane's process reached kded5's watcher";
 
     // The applet draws the icon.
@@ -136,7 +126,7 @@ TEST_F(SorvaneOnKde, ItemShowsInPlasmasTrayAndItsMenuStartsWatchingWithoutADialo
 
     // "Start Watching" clicked in the applet: the stored grant starts the screen cast, no dialog opens.
     ASSERT_TRUE(StatusNotifierTray::click(*item, startWatching));
-    EXPECT_TRUE(waitForState(QStringLiteral("watching")));
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("watching")));
     EXPECT_TRUE(processEventsUntil(
         [&] { return app->log().contains(QStringLiteral("Ekran yakalama başladı (1920x1080)")); }, 20000))
         << app->log().toStdString();
@@ -160,18 +150,18 @@ TEST_F(SorvaneOnKde, DesktopBindsTheToggleKeyAndItsShortcutStartsWatching) {
     const std::optional<QString> component = GlobalAccel::liveSorvaneComponent();
     ASSERT_TRUE(component) << "no active kglobalaccel component of Sorvane's portal session";
     EXPECT_NE(GlobalAccel::toggleKeys(*component), QList<int>{0}) << "the session holds no key";
-    ASSERT_TRUE(waitForState(QStringLiteral("stopped")));
+    ASSERT_TRUE(ControlObject::waitForState(QStringLiteral("stopped")));
 
     // The shortcut fires as when its key is typed: watching starts with the stored grant, no dialog.
     const QStringList windowsBefore = captions();
     ASSERT_TRUE(GlobalAccel::pressToggle(*component));
-    EXPECT_TRUE(waitForState(QStringLiteral("watching"))) << app->log().toStdString();
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("watching"))) << app->log().toStdString();
     EXPECT_TRUE(processEventsUntil(
         [&] { return app->log().contains(QStringLiteral("Ekran yakalama başladı (1920x1080)")); }, 20000));
     EXPECT_TRUE(processEventsUntil([&] { return captions() == windowsBefore; }, 10000))
         << "a window stayed open after watching started";
     ASSERT_TRUE(GlobalAccel::pressToggle(*component));
-    EXPECT_TRUE(waitForState(QStringLiteral("stopped")));
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("stopped")));
 }
 
 // Waits for typed Shift+Super+2 to reach the shortcut: KWin 5.27 sees Meta+@, the portal bound Meta+Shift+2.
@@ -180,7 +170,7 @@ TEST_F(SorvaneOnKde, DISABLED_TypedToggleKeyStartsWatching) {
     ASSERT_FALSE(waitForBoundKey().isEmpty()) << app->log().toStdString();
     ASSERT_TRUE(KdeDesktop::fakeInput(
         {QStringLiteral("chord"), QStringLiteral("42"), QStringLiteral("125"), QStringLiteral("3")}));
-    EXPECT_TRUE(waitForState(QStringLiteral("watching"))) << app->log().toStdString();
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("watching"))) << app->log().toStdString();
 }
 
 // Waits for a restarted Sorvane to keep its key (each start opens a session of a new name; the first keeps

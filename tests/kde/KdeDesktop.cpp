@@ -2,8 +2,6 @@
 
 #include "support/ChildProcess.h"
 
-#include <QDBusInterface>
-#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -111,13 +109,6 @@ bool storeGrantedScreenCast() {
                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) &&
            token.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            token.write(qgetenv("SORVANE_KDE_SCREENCAST_TOKEN")) > 0;
-}
-
-QString sorvaneState() {
-    QDBusInterface control(QStringLiteral("io.sorvane.Sorvane"), QStringLiteral("/io/sorvane/Sorvane"),
-                           QStringLiteral("io.sorvane.Sorvane"));
-    const QDBusReply<QString> state = control.call(QStringLiteral("State"));
-    return state.isValid() ? state.value() : QString();
 }
 
 } // namespace KdeDesktop

@@ -45,8 +45,6 @@ QString path(const QString& relative);
 // Stores the screen-cast restore token the desktop granted where Sorvane keeps its token, so that starting
 // to watch shows no sharing dialog.
 bool storeGrantedScreenCast();
-// What the running Sorvane's control object answers to State ("watching"), or empty when none answers.
-QString sorvaneState();
 
 } // namespace KdeDesktop
 

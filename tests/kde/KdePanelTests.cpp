@@ -4,6 +4,7 @@
 // again every second; the centred notice comes from the running application (`sorvane toggle`) and is looked
 // for on XWayland, as it shows only for a moment.
 #include "KdeDesktop.h"
+#include "support/ControlObject.h"
 #include "support/EventLoop.h"
 
 #include <QFile>
@@ -107,8 +108,7 @@ TEST(PanelsOnKde, PopupSitsAtTheTopRightAndTheFocusedKonsoleKeepsTheKeyboard) {
 TEST(PanelsOnKde, NoticeIsCentredAndTheFocusedKonsoleKeepsTheKeyboard) {
     ASSERT_TRUE(KdeDesktop::storeGrantedScreenCast());
     DesktopProcess app(QStringLiteral("sorvane"), QStringLiteral(SORVANE_EXECUTABLE), {});
-    ASSERT_TRUE(
-        processEventsUntil([] { return KdeDesktop::sorvaneState() == QLatin1String("stopped"); }, 20000));
+    ASSERT_TRUE(ControlObject::waitForState(QStringLiteral("stopped")));
     Konsole konsole(false);
     ASSERT_TRUE(konsole.waitUntilFocused());
 

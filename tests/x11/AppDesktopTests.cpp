@@ -8,15 +8,15 @@
 #include "Platform/FloatingPanel.h"
 #include "Services/Settings/AppSettings.h"
 #include "StatusBar/StatusBarController.h"
+#include "support/ControlObject.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/QStringPrinting.h"
 #include "support/QrImages.h"
+#include "support/SorvaneProcess.h"
 #include "support/VisiblePanels.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -311,56 +311,6 @@ TEST_F(AppDesktopTest, TrayMenuStartsWatchingCodesPopUpAndTheHotKeyStopsWithANot
     EXPECT_TRUE(processEventsUntil([&] { return !menu->isVisible(); }));
 }
 
-// `sorvane` itself, started as a separate process.
-class AppProcess {
-public:
-    AppProcess() { m_process.start(QStringLiteral(SORVANE_EXECUTABLE), {}); }
-    ~AppProcess() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(10000)) {
-                m_process.kill();
-                m_process.waitForFinished();
-            }
-        }
-    }
-
-    bool waitForLog(const QString& text, int timeoutMs = 20000) {
-        return processEventsUntil(
-            [&] {
-                m_log += QString::fromUtf8(m_process.readAllStandardError());
-                return m_log.contains(text);
-            },
-            timeoutMs);
-    }
-    int count(const QString& text) {
-        m_log += QString::fromUtf8(m_process.readAllStandardError());
-        return int(m_log.count(text));
-    }
-    bool waitForExit(int timeoutMs = 20000) {
-        return processEventsUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
-    }
-    int exitCode() const {
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-private:
-    QProcess m_process;
-    QString m_log;
-};
-
-QString remoteState() {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("io.sorvane.Sorvane"), QStringLiteral("/io/sorvane/Sorvane"),
-        QStringLiteral("io.sorvane.Sorvane"), QStringLiteral("State"));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
-    return reply.arguments().value(0).toString();
-}
-
-bool reachesState(const QString& state) {
-    return processEventsUntil([&] { return remoteState() == state; }, 20000);
-}
-
 class AppProcessTest : public ::testing::Test {
 protected:
     ScratchConfig config;
@@ -368,9 +318,9 @@ protected:
 
 TEST_F(AppProcessTest, AutoStartWatchingFromTheSettingsFileTakesEffectAtTheNextLaunch) {
     {
-        AppProcess app;
+        SorvaneProcess app;
         ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
-        EXPECT_TRUE(reachesState(QStringLiteral("stopped")));
+        EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("stopped")));
         // Quit from the tray menu with its key equivalent.
         std::optional<WindowInfo> icon;
         ASSERT_TRUE(processEventsUntil(
@@ -383,35 +333,35 @@ TEST_F(AppProcessTest, AutoStartWatchingFromTheSettingsFileTakesEffectAtTheNextL
         xdotool({"key", "ctrl+q"});
         ASSERT_TRUE(app.waitForExit());
         EXPECT_EQ(app.exitCode(), 0);
-        EXPECT_EQ(app.count(QStringLiteral("Ekran yakalama başladı")), 0);
+        EXPECT_EQ(app.log().count(QStringLiteral("Ekran yakalama başladı")), 0);
     }
     config.store(QStringLiteral("autoStartWatching"), true);
-    AppProcess app;
+    SorvaneProcess app;
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Ekran yakalama başladı (")));
-    EXPECT_TRUE(reachesState(QStringLiteral("watching")));
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("watching")));
 }
 
 TEST_F(AppProcessTest, CommandsFromAnotherProcessDoWhatTheHotKeyAndTheMenuDo) {
-    AppProcess app;
+    SorvaneProcess app;
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
 
     EXPECT_EQ(sorvane({"toggle"}).exitCode, 0);
     EXPECT_TRUE(
         processEventsUntil([] { return visibleWindowNamed(QStringLiteral("Sorvane: Tarama açık")); }));
-    EXPECT_TRUE(reachesState(QStringLiteral("watching")));
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("watching")));
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Ekran yakalama başladı (")));
     EXPECT_EQ(sorvane({"pause"}).exitCode, 0);
-    EXPECT_TRUE(reachesState(QStringLiteral("paused")));
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("paused")));
     EXPECT_EQ(sorvane({"start"}).exitCode, 0);
-    EXPECT_TRUE(reachesState(QStringLiteral("watching")));
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("watching")));
     EXPECT_EQ(sorvane({"toggle"}).exitCode, 0);
     EXPECT_TRUE(
         processEventsUntil([] { return visibleWindowNamed(QStringLiteral("Sorvane: Tarama kapalı")); }));
-    EXPECT_TRUE(reachesState(QStringLiteral("stopped")));
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("stopped")));
     EXPECT_EQ(sorvane({"start"}).exitCode, 0);
-    EXPECT_TRUE(reachesState(QStringLiteral("watching")));
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("watching")));
     EXPECT_EQ(sorvane({"stop"}).exitCode, 0);
-    EXPECT_TRUE(reachesState(QStringLiteral("stopped")));
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("stopped")));
 
     EXPECT_FALSE(visibleWindowNamed(QStringLiteral("Sorvane Ayarları")));
     EXPECT_EQ(sorvane({"preferences"}).exitCode, 0);
@@ -420,7 +370,7 @@ TEST_F(AppProcessTest, CommandsFromAnotherProcessDoWhatTheHotKeyAndTheMenuDo) {
 
 TEST_F(AppProcessTest, ASecondStartHandsOverToTheRunningOneAndStartsNoWatcher) {
     config.store(QStringLiteral("autoStartWatching"), true);
-    AppProcess app;
+    SorvaneProcess app;
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Ekran yakalama başladı (")));
 
     const Output second = sorvane({});
@@ -429,8 +379,8 @@ TEST_F(AppProcessTest, ASecondStartHandsOverToTheRunningOneAndStartsNoWatcher) {
     EXPECT_FALSE(second.err.contains(QLatin1String("Uygulama başlatıldı")));
     EXPECT_FALSE(second.err.contains(QLatin1String("Ekran yakalama")));
     EXPECT_TRUE(processEventsUntil([] { return visibleWindowNamed(QStringLiteral("Sorvane Ayarları")); }));
-    EXPECT_EQ(app.count(QStringLiteral("Ekran yakalama başladı")), 1);
-    EXPECT_EQ(remoteState(), QStringLiteral("watching"));
+    EXPECT_EQ(app.log().count(QStringLiteral("Ekran yakalama başladı")), 1);
+    EXPECT_EQ(ControlObject::state(), QStringLiteral("watching"));
 }
 
 TEST_F(AppProcessTest, CommandsWithoutARunningApplicationFail) {
@@ -445,7 +395,7 @@ TEST_F(AppProcessTest, CommandsWithoutARunningApplicationFail) {
 // Run on a desktop without a tray (desktop_app_no_tray).
 TEST(AppWithoutTray, ShowsThePreferencesWindowWhenNoTrayComes) {
     ScratchConfig config;
-    AppProcess app;
+    SorvaneProcess app;
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
     EXPECT_FALSE(visibleWindowNamed(QStringLiteral("Sorvane Ayarları")));
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Sistem tepsisi bulunamadı; ayarlar penceresi açılıyor")));

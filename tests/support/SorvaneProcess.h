@@ -11,8 +11,13 @@ public:
     ~SorvaneProcess();
 
     qint64 processId() const { return m_process.processId(); }
-    bool waitForLog(const QString& text, int timeoutMs = 20000);
+    // Its standard error so far, where it logs.
     const QString& log();
+    bool waitForLog(const QString& text, int timeoutMs = 20000);
+    // Waits for it to end by itself, the event loop running; true when it ended.
+    bool waitForExit(int timeoutMs = 20000);
+    // Its exit code once it ended normally, otherwise -1.
+    int exitCode() const;
     // SIGTERM, then waits for the end; true when it ended.
     bool terminate();
 
@@ -28,13 +33,3 @@ struct CommandResult {
 
 // `sorvane ARGUMENTS...` run to its end.
 CommandResult runSorvane(const QStringList& arguments);
-
-// The running application's control object (io.sorvane.Sorvane at /io/sorvane/Sorvane).
-namespace ControlObject {
-
-// The answer of State(), or "error: " and the D-Bus error when there was none within `timeoutMs`.
-QString state(int timeoutMs = 3000);
-bool waitForState(const QString& state, int timeoutMs = 20000);
-bool call(const QString& method);
-
-} // namespace ControlObject

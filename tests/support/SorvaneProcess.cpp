@@ -1,9 +1,6 @@
-#include "SorvaneProcess.h"
+#include "support/SorvaneProcess.h"
 
 #include "support/EventLoop.h"
-
-#include <QDBusConnection>
-#include <QDBusMessage>
 
 SorvaneProcess::SorvaneProcess() {
     m_process.start(QStringLiteral(SORVANE_EXECUTABLE), {});
@@ -28,6 +25,14 @@ const QString& SorvaneProcess::log() {
     return m_log;
 }
 
+bool SorvaneProcess::waitForExit(int timeoutMs) {
+    return processEventsUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+}
+
+int SorvaneProcess::exitCode() const {
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
 bool SorvaneProcess::terminate() {
     m_process.terminate();
     const bool exited = m_process.waitForFinished(10000);
@@ -46,33 +51,3 @@ CommandResult runSorvane(const QStringList& arguments) {
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardError())};
 }
-
-namespace ControlObject {
-namespace {
-
-QDBusMessage send(const QString& method, int timeoutMs) {
-    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("io.sorvane.Sorvane"),
-                                                          QStringLiteral("/io/sorvane/Sorvane"),
-                                                          QStringLiteral("io.sorvane.Sorvane"), method);
-    message.setAutoStartService(false);
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, timeoutMs);
-}
-
-} // namespace
-
-QString state(int timeoutMs) {
-    const QDBusMessage reply = send(QStringLiteral("State"), timeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        return QStringLiteral("error: ") + reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
-    return reply.arguments().value(0).toString();
-}
-
-bool waitForState(const QString& wanted, int timeoutMs) {
-    return processEventsUntil([&] { return state() == wanted; }, timeoutMs);
-}
-
-bool call(const QString& method) {
-    return send(method, 10000).type() == QDBusMessage::ReplyMessage;
-}
-
-} // namespace ControlObject
