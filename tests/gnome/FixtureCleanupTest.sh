@@ -34,7 +34,9 @@ for desktop in a b; do
     on $desktop xdpyinfo > /dev/null || fail "desktop $desktop: X display $display does not answer"
     on $desktop gdbus introspect --session -d org.gnome.Shell -o /org/gnome/Shell > /dev/null ||
         fail "desktop $desktop: no shell on its bus"
-    locks+=("/tmp/.X${display#:}-lock")
+    lock=/tmp/.X${display#:}-lock
+    locks+=("$lock")
+    owners+=("$(tr -d ' ' < "$lock")")
 done
 
 for desktop in a b; do
@@ -42,7 +44,9 @@ for desktop in a b; do
     left=$(processes_of $desktop)
     [[ -z $left ]] || fail "desktop $desktop left processes behind: $left"
 done
-for lock in "${locks[@]}"; do
-    [[ ! -e $lock ]] || fail "$lock is left behind"
+# Another test's desktop may take a freed display number at once: only a lock that still names our server
+# was left behind.
+for i in "${!locks[@]}"; do
+    [[ ! -e ${locks[i]} || $(tr -d ' ' < "${locks[i]}") != "${owners[i]}" ]] || fail "${locks[i]} is left behind"
 done
 echo "two desktops on $(setting a DISPLAY) and $(setting b DISPLAY), both stopped cleanly"
