@@ -7,14 +7,18 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QPointer>
-#include <QRandomGenerator>
+#include <algorithm>
 
 namespace {
 
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 constexpr int requestTimeoutMs = 120000; // the desktop may ask the user
 constexpr int probeTimeoutMs = 5000;
+// One token for every session of the application: KDE's portal names the session's kglobalaccel component
+// after it, and a component of a new name gets no key while the one of an earlier run still holds it.
+const QString sessionToken = QStringLiteral("sorvane");
 
 // One entry of the portal's a(sa{sv}) shortcut lists.
 struct PortalShortcut {
@@ -74,6 +78,34 @@ QVariant toggleShortcutList(const QString& preferredTrigger) {
     return QVariant::fromValue(PortalShortcutList{shortcut});
 }
 
+// Whether kglobalaccel gave our session's component no key. KDE's portal reports the key it asked for even
+// when another component holds it; elsewhere kglobalaccel is absent (and never started for this question).
+bool kglobalaccelGaveNoKey(const QDBusConnection& bus) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+        QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
+    call << QStringList{sessionToken, PortalGlobalShortcuts::shortcutId, sessionToken, QString()};
+    call.setAutoStartService(false);
+    const QDBusReply<QList<int>> keys = bus.call(call, QDBus::Block, probeTimeoutMs);
+    // An unknown shortcut has an empty list; a known one without a key has {0}.
+    return keys.isValid() && !keys.value().isEmpty() &&
+           std::all_of(keys.value().cbegin(), keys.value().cend(), [](int key) { return key == 0; });
+}
+
+// The key the desktop reports for our shortcut if it really holds it, else empty; logged either way.
+QString confirmedTrigger(const QDBusConnection& bus, const QString& trigger,
+                         const PortalShortcutList& shortcuts) {
+    if (kglobalaccelGaveNoKey(bus)) {
+        qCWarning(Log::app()).noquote()
+            << QStringLiteral(
+                   "Masaüstü kısayolu kaydetti ama tuş vermedi: %1 (tuş başka bir kısayolda olabilir)")
+                   .arg(PortalGlobalShortcuts::shortcutId);
+        return {};
+    }
+    qCInfo(Log::app()).noquote() << QStringLiteral("Masaüstü kısayolu bağladı: %1").arg(describe(shortcuts));
+    return trigger;
+}
+
 } // namespace
 
 PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, QObject* parent)
@@ -128,8 +160,7 @@ void PortalGlobalShortcuts::begin() {
     setStatus(Status::pending);
 
     // Plasma 5.27 binds only the shortcuts named when the session is created.
-    const QVariantMap options{{QStringLiteral("session_handle_token"),
-                               QStringLiteral("sorvane%1").arg(QRandomGenerator::global()->generate())},
+    const QVariantMap options{{QStringLiteral("session_handle_token"), sessionToken},
                               {QStringLiteral("shortcuts"), toggleShortcutList(m_wantedTrigger)}};
     request(attempt, PortalRequest::methodCall(shortcutsInterface, QStringLiteral("CreateSession"), {}),
             options, [this, attempt](const QVariantMap& results) {
@@ -172,9 +203,9 @@ void PortalGlobalShortcuts::acceptBinding(const QVariantMap& results, quint64 at
     for (const PortalShortcut& shortcut : shortcuts) {
         if (shortcut.id != shortcutId)
             continue;
-        m_boundTrigger = shortcut.properties.value(QStringLiteral("trigger_description")).toString();
-        qCInfo(Log::app()).noquote()
-            << QStringLiteral("Masaüstü kısayolu bağladı: %1").arg(describe(shortcuts));
+        // The session stays without a key too: one the user gives it in the desktop's settings reaches us.
+        m_boundTrigger = confirmedTrigger(
+            m_bus, shortcut.properties.value(QStringLiteral("trigger_description")).toString(), shortcuts);
         return setStatus(Status::active);
     }
     if (bindIfMissing)
