@@ -183,7 +183,8 @@ TEST_F(SorvaneOnKde, DISABLED_TypedToggleKeyStartsWatching) {
     EXPECT_TRUE(waitForState(QStringLiteral("watching"))) << app->log().toStdString();
 }
 
-// Each start opens a session of the same token, so KDE's portal reuses the component that holds the key.
+// Each start with the same key opens a session of the same token, so KDE's portal reuses the component that
+// holds the key.
 TEST_F(SorvaneOnKde, ToggleKeyStaysBoundAcrossRestarts) {
     for (int run = 1; run <= 2; ++run) {
         launch();

@@ -43,14 +43,14 @@ TEST(PortalGlobalShortcutsKde, BoundShortcutPressedCallsOnPressedOnTheMainThread
     ASSERT_TRUE(pressInKglobalaccel(shortcuts.sessionHandle()));
     EXPECT_TRUE(processEventsUntil([&] { return pressed == 1; }, 30000));
 
-    // Registering another combination replaces the session with one of the same token: KDE names the
-    // session's component after it, and a component of a new name would find the key taken by the old one.
+    // Registering another combination replaces the session with one of another token: KDE names the
+    // session's component after it, and a component keeps the key it was given.
     const QString oldSession = shortcuts.sessionHandle();
     ASSERT_TRUE(shortcuts.registerCombo(QStringLiteral("CTRL+ALT+Q")));
     ASSERT_TRUE(processEventsUntil(
         [&] { return shortcuts.status() != PortalGlobalShortcuts::Status::pending; }, 60000));
     ASSERT_EQ(shortcuts.status(), PortalGlobalShortcuts::Status::active);
-    EXPECT_EQ(shortcuts.sessionHandle(), oldSession);
+    EXPECT_NE(shortcuts.sessionHandle(), oldSession);
     ASSERT_TRUE(pressInKglobalaccel(shortcuts.sessionHandle()));
     EXPECT_TRUE(processEventsUntil([&] { return pressed == 2; }, 30000));
 

@@ -16,9 +16,6 @@ namespace {
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 constexpr int requestTimeoutMs = 120000; // the desktop may ask the user
 constexpr int probeTimeoutMs = 5000;
-// One token for every session of the application: KDE's portal names the session's kglobalaccel component
-// after it, and a component of a new name gets no key while the one of an earlier run still holds it.
-const QString sessionToken = QStringLiteral("sorvane");
 
 // One entry of the portal's a(sa{sv}) shortcut lists.
 struct PortalShortcut {
@@ -78,9 +75,19 @@ QVariant toggleShortcutList(const QString& preferredTrigger) {
     return QVariant::fromValue(PortalShortcutList{shortcut});
 }
 
+// KDE's portal names a session's kglobalaccel component after its token, and the component keeps the key it
+// was given across runs. One token per wanted key: a restarted application finds its component and key
+// again, and another key gets a component of its own instead of the one that keeps the old key.
+QString sessionTokenFor(const QString& trigger) {
+    QString token = QStringLiteral("sorvane_");
+    for (const QChar c : trigger)
+        token += c.isLetterOrNumber() && c.unicode() < 128 ? c : QLatin1Char('_');
+    return token;
+}
+
 // Whether kglobalaccel gave our session's component no key. KDE's portal reports the key it asked for even
 // when another component holds it; elsewhere kglobalaccel is absent (and never started for this question).
-bool kglobalaccelGaveNoKey(const QDBusConnection& bus) {
+bool kglobalaccelGaveNoKey(const QDBusConnection& bus, const QString& sessionToken) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
         QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
@@ -93,9 +100,9 @@ bool kglobalaccelGaveNoKey(const QDBusConnection& bus) {
 }
 
 // The key the desktop reports for our shortcut if it really holds it, else empty; logged either way.
-QString confirmedTrigger(const QDBusConnection& bus, const QString& trigger,
+QString confirmedTrigger(const QDBusConnection& bus, const QString& sessionToken, const QString& trigger,
                          const PortalShortcutList& shortcuts) {
-    if (kglobalaccelGaveNoKey(bus)) {
+    if (kglobalaccelGaveNoKey(bus, sessionToken)) {
         qCWarning(Log::app()).noquote()
             << QStringLiteral(
                    "Masaüstü kısayolu kaydetti ama tuş vermedi: %1 (tuş başka bir kısayolda olabilir)")
@@ -160,7 +167,7 @@ void PortalGlobalShortcuts::begin() {
     setStatus(Status::pending);
 
     // Plasma 5.27 binds only the shortcuts named when the session is created.
-    const QVariantMap options{{QStringLiteral("session_handle_token"), sessionToken},
+    const QVariantMap options{{QStringLiteral("session_handle_token"), sessionTokenFor(m_wantedTrigger)},
                               {QStringLiteral("shortcuts"), toggleShortcutList(m_wantedTrigger)}};
     request(attempt, PortalRequest::methodCall(shortcutsInterface, QStringLiteral("CreateSession"), {}),
             options, [this, attempt](const QVariantMap& results) {
@@ -205,7 +212,8 @@ void PortalGlobalShortcuts::acceptBinding(const QVariantMap& results, quint64 at
             continue;
         // The session stays without a key too: one the user gives it in the desktop's settings reaches us.
         m_boundTrigger = confirmedTrigger(
-            m_bus, shortcut.properties.value(QStringLiteral("trigger_description")).toString(), shortcuts);
+            m_bus, sessionTokenFor(m_wantedTrigger),
+            shortcut.properties.value(QStringLiteral("trigger_description")).toString(), shortcuts);
         return setStatus(Status::active);
     }
     if (bindIfMissing)
