@@ -52,6 +52,17 @@ QList<int> toggleKeys(const QString& name) {
     return keys.isValid() ? keys.value() : QList<int>();
 }
 
+bool holdToggleKey(const QString& name, int key) {
+    const QStringList action{name, toggleShortcut, name, QStringLiteral("Aç/Kapat")};
+    constexpr uint setPresent = 2;
+    QDBusInterface accel = daemon();
+    return accel.call(QStringLiteral("doRegister"), action).type() == QDBusMessage::ReplyMessage &&
+           accel.call(QStringLiteral("setShortcut"), action, QVariant::fromValue(QList<int>{key}), setPresent)
+                   .type() == QDBusMessage::ReplyMessage &&
+           accel.call(QStringLiteral("setInactive"), action).type() == QDBusMessage::ReplyMessage &&
+           toggleKeys(name) == QList<int>{key};
+}
+
 bool pressToggle(const QString& name) {
     return component(name).call(QStringLiteral("invokeShortcut"), toggleShortcut).type() ==
            QDBusMessage::ReplyMessage;

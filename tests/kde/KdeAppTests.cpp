@@ -173,20 +173,36 @@ TEST_F(SorvaneOnKde, DISABLED_TypedToggleKeyStartsWatching) {
     EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("watching"))) << app->log().toStdString();
 }
 
-// Waits for a restarted Sorvane to keep its key (each start opens a session of a new name; the first keeps
-// it).
-TEST_F(SorvaneOnKde, DISABLED_ToggleKeyStaysBoundAcrossRestarts) {
-    std::optional<QString> previous;
+// Each start with the same key opens a session of the same token, so KDE's portal reuses the component that
+// holds the key.
+TEST_F(SorvaneOnKde, ToggleKeyStaysBoundAcrossRestarts) {
     for (int run = 1; run <= 2; ++run) {
         launch();
-        ASSERT_FALSE(waitForBoundKey().isEmpty()) << app->log().toStdString();
+        ASSERT_FALSE(waitForBoundKey().isEmpty()) << "run " << run << ": " << app->log().toStdString();
         std::optional<QString> component;
         ASSERT_TRUE(processEventsUntil(
-            [&] { return (component = GlobalAccel::liveSorvaneComponent()) && component != previous; }));
+            [&] { return (component = GlobalAccel::liveSorvaneComponent()).has_value(); }));
         EXPECT_NE(GlobalAccel::toggleKeys(*component), QList<int>{0}) << "run " << run << " holds no key";
+        EXPECT_EQ(GlobalAccel::sorvaneComponents(), QStringList{*component}) << "run " << run;
         app.reset();
-        previous = component;
     }
+}
+
+// A component that an earlier Sorvane (of a random token) left holds the key: KDE gives Sorvane's shortcut
+// none although its portal reports the key asked for, and Sorvane says so instead of claiming the key.
+TEST_F(SorvaneOnKde, KeyHeldByALeftoverComponentIsNotClaimed) {
+    ASSERT_TRUE(GlobalAccel::holdToggleKey(QStringLiteral("sorvane4242"),
+                                           (Qt::META | Qt::SHIFT | Qt::Key_2).toCombined()));
+    launch();
+    EXPECT_TRUE(processEventsUntil(
+        [&] {
+            return app->log().contains(
+                QStringLiteral("Masaüstü kısayolu kaydetti ama tuş vermedi: toggle-watching"));
+        },
+        30000))
+        << app->log().toStdString();
+    EXPECT_FALSE(app->log().contains(QStringLiteral("Masaüstü kısayolu bağladı")))
+        << app->log().toStdString();
 }
 
 } // namespace

@@ -43,7 +43,8 @@ TEST(PortalGlobalShortcutsKde, BoundShortcutPressedCallsOnPressedOnTheMainThread
     ASSERT_TRUE(pressInKglobalaccel(shortcuts.sessionHandle()));
     EXPECT_TRUE(processEventsUntil([&] { return pressed == 1; }, 30000));
 
-    // Registering another combination replaces the session: the old one no longer reaches us.
+    // Registering another combination replaces the session with one of another token: KDE names the
+    // session's component after it, and a component keeps the key it was given.
     const QString oldSession = shortcuts.sessionHandle();
     ASSERT_TRUE(shortcuts.registerCombo(QStringLiteral("CTRL+ALT+Q")));
     ASSERT_TRUE(processEventsUntil(

@@ -7,8 +7,9 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QPointer>
-#include <QRandomGenerator>
+#include <algorithm>
 
 namespace {
 
@@ -74,6 +75,44 @@ QVariant toggleShortcutList(const QString& preferredTrigger) {
     return QVariant::fromValue(PortalShortcutList{shortcut});
 }
 
+// KDE's portal names a session's kglobalaccel component after its token, and the component keeps the key it
+// was given across runs. One token per wanted key: a restarted application finds its component and key
+// again, and another key gets a component of its own instead of the one that keeps the old key.
+QString sessionTokenFor(const QString& trigger) {
+    QString token = QStringLiteral("sorvane_");
+    for (const QChar c : trigger)
+        token += c.isLetterOrNumber() && c.unicode() < 128 ? c : QLatin1Char('_');
+    return token;
+}
+
+// Whether kglobalaccel gave our session's component no key. KDE's portal reports the key it asked for even
+// when another component holds it; elsewhere kglobalaccel is absent (and never started for this question).
+bool kglobalaccelGaveNoKey(const QDBusConnection& bus, const QString& sessionToken) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+        QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
+    call << QStringList{sessionToken, PortalGlobalShortcuts::shortcutId, sessionToken, QString()};
+    call.setAutoStartService(false);
+    const QDBusReply<QList<int>> keys = bus.call(call, QDBus::Block, probeTimeoutMs);
+    // An unknown shortcut has an empty list; a known one without a key has {0}.
+    return keys.isValid() && !keys.value().isEmpty() &&
+           std::all_of(keys.value().cbegin(), keys.value().cend(), [](int key) { return key == 0; });
+}
+
+// The key the desktop reports for our shortcut if it really holds it, else empty; logged either way.
+QString confirmedTrigger(const QDBusConnection& bus, const QString& sessionToken, const QString& trigger,
+                         const PortalShortcutList& shortcuts) {
+    if (kglobalaccelGaveNoKey(bus, sessionToken)) {
+        qCWarning(Log::app()).noquote()
+            << QStringLiteral(
+                   "Masaüstü kısayolu kaydetti ama tuş vermedi: %1 (tuş başka bir kısayolda olabilir)")
+                   .arg(PortalGlobalShortcuts::shortcutId);
+        return {};
+    }
+    qCInfo(Log::app()).noquote() << QStringLiteral("Masaüstü kısayolu bağladı: %1").arg(describe(shortcuts));
+    return trigger;
+}
+
 } // namespace
 
 PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, QObject* parent)
@@ -128,8 +167,7 @@ void PortalGlobalShortcuts::begin() {
     setStatus(Status::pending);
 
     // Plasma 5.27 binds only the shortcuts named when the session is created.
-    const QVariantMap options{{QStringLiteral("session_handle_token"),
-                               QStringLiteral("sorvane%1").arg(QRandomGenerator::global()->generate())},
+    const QVariantMap options{{QStringLiteral("session_handle_token"), sessionTokenFor(m_wantedTrigger)},
                               {QStringLiteral("shortcuts"), toggleShortcutList(m_wantedTrigger)}};
     request(attempt, PortalRequest::methodCall(shortcutsInterface, QStringLiteral("CreateSession"), {}),
             options, [this, attempt](const QVariantMap& results) {
@@ -172,9 +210,10 @@ void PortalGlobalShortcuts::acceptBinding(const QVariantMap& results, quint64 at
     for (const PortalShortcut& shortcut : shortcuts) {
         if (shortcut.id != shortcutId)
             continue;
-        m_boundTrigger = shortcut.properties.value(QStringLiteral("trigger_description")).toString();
-        qCInfo(Log::app()).noquote()
-            << QStringLiteral("Masaüstü kısayolu bağladı: %1").arg(describe(shortcuts));
+        // The session stays without a key too: one the user gives it in the desktop's settings reaches us.
+        m_boundTrigger = confirmedTrigger(
+            m_bus, sessionTokenFor(m_wantedTrigger),
+            shortcut.properties.value(QStringLiteral("trigger_description")).toString(), shortcuts);
         return setStatus(Status::active);
     }
     if (bindIfMissing)

@@ -42,7 +42,8 @@ public:
 
     Status status() const { return m_status; }
     QString errorText() const { return m_errorText; }
-    // The key as the desktop describes it once bound ("Meta+Shift+2"), else empty.
+    // The key as the desktop describes it once bound ("Meta+Shift+2"), else empty; empty too when KDE gave
+    // the shortcut no key (another of its shortcuts holds that key).
     QString boundTrigger() const { return m_boundTrigger; }
     // The portal session of the binding (its last path element is our session token), else empty.
     QString sessionHandle() const { return m_session; }
