@@ -111,6 +111,16 @@ portal_offers() {
         grep -q "interface org.freedesktop.portal.$1 "
 }
 
+# start_portal_frontend [INTERFACE...]: xdg-desktop-portal with only the back ends in $dir/portals, once it
+# offers ScreenCast and each INTERFACE named. Back ends and XDG_CURRENT_DESKTOP are the caller's.
+start_portal_frontend() {
+    XDG_DESKTOP_PORTAL_DIR="$dir/portals" /usr/libexec/xdg-desktop-portal -v \
+        > "$dir/logs/xdg-desktop-portal.log" 2>&1 &
+    remember xdg-desktop-portal $!
+    local interface
+    for interface in ScreenCast "$@"; do wait_for "the $interface portal" portal_offers "$interface"; done
+}
+
 pipewire_has_client() { pw-cli ls Client | grep -qi "$1"; }
 
 # PipeWire on $XDG_RUNTIME_DIR, with WirePlumber as its session manager.

@@ -105,10 +105,8 @@ start_portals() {
     GTK_A11Y=none /usr/libexec/xdg-desktop-portal-gnome > "$dir/logs/xdg-desktop-portal-gnome.log" 2>&1 &
     remember xdg-desktop-portal-gnome $!
     wait_for "xdg-desktop-portal-gnome" bus_has_name org.freedesktop.impl.portal.desktop.gnome
-    XDG_DESKTOP_PORTAL_DIR="$dir/portals" /usr/libexec/xdg-desktop-portal -v \
-        > "$dir/logs/xdg-desktop-portal.log" 2>&1 &
-    remember xdg-desktop-portal $!
-    wait_for "the ScreenCast portal" portal_offers ScreenCast
+    # shellcheck disable=SC2119  # no interface beyond ScreenCast
+    start_portal_frontend
 }
 
 start() {

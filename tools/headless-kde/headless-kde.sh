@@ -174,11 +174,7 @@ start_portals() {
     "$portal_kde" > "$dir/logs/xdg-desktop-portal-kde.log" 2>&1 &
     remember xdg-desktop-portal-kde $!
     wait_for "xdg-desktop-portal-kde" bus_has_name org.freedesktop.impl.portal.desktop.kde
-    XDG_DESKTOP_PORTAL_DIR="$dir/portals" /usr/libexec/xdg-desktop-portal -v \
-        > "$dir/logs/xdg-desktop-portal.log" 2>&1 &
-    remember xdg-desktop-portal $!
-    wait_for "the ScreenCast portal" portal_offers ScreenCast
-    wait_for "the GlobalShortcuts portal" portal_offers GlobalShortcuts
+    start_portal_frontend GlobalShortcuts
     grant_screencast
 }
 

@@ -81,11 +81,9 @@ start_portals() {
         wait_for "xdg-desktop-portal-kde" bus_has_name org.freedesktop.impl.portal.desktop.kde
         desktops=sway:KDE  # back ends are chosen in this order, interface by interface
     fi
-    XDG_DESKTOP_PORTAL_DIR="$dir/portals" XDG_CURRENT_DESKTOP=$desktops /usr/libexec/xdg-desktop-portal -v \
-        > "$dir/logs/xdg-desktop-portal.log" 2>&1 &
-    remember xdg-desktop-portal $!
-    wait_for "the ScreenCast portal" portal_offers ScreenCast
-    [[ $with_kde == 0 ]] || wait_for "the GlobalShortcuts portal" portal_offers GlobalShortcuts
+    local wanted=()
+    [[ $with_kde == 0 ]] || wanted=(GlobalShortcuts)
+    XDG_CURRENT_DESKTOP=$desktops start_portal_frontend "${wanted[@]}"
 }
 
 start() {
