@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# A headless X11 desktop for tests and demos: Xvfb, openbox, the trayer system tray and a private D-Bus
-# session bus, with HOME and the XDG folders inside one scratch folder.
+# A headless X11 desktop for tests and demos: Xvfb, a window manager (openbox, or the tiling manager i3),
+# the trayer system tray and a private D-Bus session bus, with HOME and the XDG folders inside one scratch
+# folder.
 #
-#   headless-desktop.sh start DIR [--size WxHxD] [--no-tray]   start; DIR/env holds the environment
-#   headless-desktop.sh stop DIR                                stop exactly what `start DIR` started
-#   headless-desktop.sh run [--size WxHxD] [--no-tray] -- CMD   run CMD on a desktop of its own
+#   headless-desktop.sh start DIR [OPTIONS]     start; DIR/env holds the environment
+#   headless-desktop.sh stop DIR                stop exactly what `start DIR` started
+#   headless-desktop.sh run [OPTIONS] -- CMD    run CMD on a desktop of its own
 #
+# OPTIONS: --size WxHxD (default 2560x1440x24)   --no-tray   --wm openbox|i3 (default openbox)
 # `. DIR/env` gives a client DISPLAY, DBUS_SESSION_BUS_ADDRESS, HOME and the XDG folders.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 size=2560x1440x24
 with_tray=1
+wm=openbox
 
 desktop_name=headless-desktop
 wait_polls=400  # 20 s
@@ -49,9 +52,7 @@ ENV
     . "$dir/env"
     wait_for "the session bus" test -S "$dir/runtime/bus"
 
-    openbox > "$dir/logs/openbox.log" 2>&1 &
-    remember openbox $!
-    wait_for "openbox" "$dir/xprobe" "WM_S0"
+    start_window_manager
 
     if [[ $with_tray == 1 ]]; then
         trayer --SetDockType true --SetPartialStrut true --edge top --align right --widthtype request \
@@ -59,6 +60,27 @@ ENV
         remember trayer $!
         wait_for "the system tray" "$dir/xprobe" "_NET_SYSTEM_TRAY_S0"
     fi
+}
+
+start_window_manager() {
+    case $wm in
+    openbox) openbox > "$dir/logs/openbox.log" 2>&1 & ;;
+    i3)
+        # No bar, no welcome or configuration wizard; windows without borders, so that a tiled window's
+        # place is its frame's.
+        cat > "$dir/config/i3.config" <<CONFIG
+# i3 config file (v4)
+font pango:DejaVu Sans 9
+focus_follows_mouse no
+default_border none
+default_floating_border none
+CONFIG
+        i3 -c "$dir/config/i3.config" > "$dir/logs/i3.log" 2>&1 &
+        ;;
+    *) fail "unknown window manager $wm" ;;
+    esac
+    remember "$wm" $!
+    wait_for "$wm" "$dir/xprobe" "WM_S0"
 }
 
 stop() {
@@ -74,12 +96,13 @@ start | stop)
     dir=${1:?DIR missing}; shift
     ;;
 run) dir=$(mktemp -d /tmp/sorvane-desktop.XXXXXX) ;;
-*) sed -n '2,9p' "$0" >&2; exit 2 ;;
+*) sed -n '2,12p' "$0" >&2; exit 2 ;;
 esac
 while [[ $# -gt 0 ]]; do
     case $1 in
     --size) size=$2; shift 2 ;;
     --no-tray) with_tray=0; shift ;;
+    --wm) wm=$2; shift 2 ;;
     --) shift; break ;;
     *) fail "unknown option $1" ;;
     esac

@@ -31,6 +31,9 @@ test_packages=(
 )
 # Windows on a Wayland session without XWayland: Qt's native Wayland platform.
 build_packages+=(qt6-wayland)
+# The panels' end-to-end tests: the tiling window manager i3, EWMH requests (full screen) from the shell,
+# and on the Wayland desktop a Wayland terminal, typing into it, and screenshots.
+test_packages+=(i3-wm wmctrl foot wtype grim)
 # Static analysis (make lint).
 test_packages+=(clang-tidy cppcheck)
 

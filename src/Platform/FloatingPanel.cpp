@@ -1,7 +1,9 @@
 #include "Platform/FloatingPanel.h"
 
 #include "Platform/Compositing.h"
+#include "Platform/X11/X11TopmostWindow.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -11,13 +13,15 @@ namespace {
 constexpr int materialOpacity = 238; // of 255: the material lets a trace of what is behind show through
 constexpr int outlineOpacity = 48;
 
+// The window manager does not manage a panel: it is placed exactly where it is asked to be (tiling
+// managers would otherwise tile it, XWayland compositors centre it), shows on every workspace, stays out
+// of taskbars, pagers and window switchers, is never given the focus, and is not stacked under a focused
+// full-screen window the way managed windows of any layer are.
 Qt::WindowFlags panelFlags(FloatingPanel::Input input) {
-    Qt::WindowFlags flags =
-        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
-    // An X11 window manager would wrap the panel in a frame window of its own that still catches the
-    // clicks, so a click-through panel bypasses the window manager.
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint;
     if (input == FloatingPanel::Input::clickThrough)
-        flags |= Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint;
+        flags |= Qt::WindowTransparentForInput;
     return flags;
 }
 
@@ -36,9 +40,13 @@ FloatingPanel::FloatingPanel(QWidget* content, Shape shape, qreal cornerRadius, 
     layout->addWidget(content);
 }
 
+FloatingPanel::~FloatingPanel() = default;
+
 void FloatingPanel::showAt(const QPoint& topLeft, const QSize& size) {
     setFixedSize(size);
     move(topLeft);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_topmost = std::make_unique<X11TopmostWindow>(static_cast<xcb_window_t>(winId()));
     show();
     raise();
 }

@@ -3,10 +3,13 @@
 #include <QWidget>
 #include <memory>
 
-// A borderless panel that floats above ordinary windows on every workspace and never takes the keyboard
-// focus, drawn on the translucent material: the palette's window colour, nearly opaque, shaped as a
-// rounded rectangle or a capsule, to which its window is cut. With a compositing manager the material is
-// slightly see-through; without one (X11 would show see-through pixels black) it is drawn opaque.
+// A borderless panel that floats above all other windows, full-screen ones included, on every workspace,
+// and never takes the keyboard focus, drawn on the translucent material: the palette's window colour, nearly
+// opaque, shaped as a rounded rectangle or a capsule, to which its window is cut. With a compositing manager
+// the material is slightly see-through; without one (X11 would show see-through pixels black) it is drawn
+// opaque.
+class X11TopmostWindow;
+
 class FloatingPanel : public QWidget {
     Q_OBJECT
 
@@ -16,6 +19,7 @@ public:
 
     // Takes ownership of `content`, which fills the panel.
     FloatingPanel(QWidget* content, Shape shape, qreal cornerRadius, Input input);
+    ~FloatingPanel() override;
 
     // Shows the panel at `size` with its top-left corner at `topLeft` (Qt's global coordinates), in front,
     // without activating it.
@@ -33,6 +37,7 @@ private:
     const Shape m_shape;
     const qreal m_cornerRadius;
     const bool m_translucent;
+    std::unique_ptr<X11TopmostWindow> m_topmost;
 };
 
 // Hides a panel at once and deletes it once control is back in the event loop, so that a panel may be

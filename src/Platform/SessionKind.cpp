@@ -19,16 +19,21 @@ QString name(SessionKind kind) {
 }
 
 std::optional<QByteArray> windowPlatformFor(SessionKind kind, bool x11DisplayAvailable,
-                                            bool userChosePlatform) {
-    if (userChosePlatform || kind == SessionKind::x11)
+                                            const QByteArray& userPlatform) {
+    if (kind == SessionKind::x11)
         return std::nullopt;
     // Qt tries the plugins in order: the second is the fallback when the first cannot start.
-    return x11DisplayAvailable ? QByteArrayLiteral("xcb;wayland") : QByteArrayLiteral("wayland;xcb");
+    const bool userChoseWayland = userPlatform.trimmed().startsWith("wayland");
+    if (x11DisplayAvailable && (userPlatform.isEmpty() || userChoseWayland))
+        return QByteArrayLiteral("xcb;wayland");
+    if (userPlatform.isEmpty())
+        return QByteArrayLiteral("wayland;xcb");
+    return std::nullopt;
 }
 
 void chooseWindowPlatform() {
-    const std::optional<QByteArray> platform = windowPlatformFor(
-        current(), !qEnvironmentVariableIsEmpty("DISPLAY"), !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
+    const std::optional<QByteArray> platform =
+        windowPlatformFor(current(), !qEnvironmentVariableIsEmpty("DISPLAY"), qgetenv("QT_QPA_PLATFORM"));
     if (platform)
         qputenv("QT_QPA_PLATFORM", *platform);
 }

@@ -17,11 +17,13 @@ SessionKind current();
 QString name(SessionKind kind);
 
 // The Qt platform plugins for the application's windows (a QT_QPA_PLATFORM value), or nothing to leave the
-// choice to Qt. A popup and a notice must sit at exact screen positions, which a Wayland client cannot
-// choose: on a Wayland session with XWayland the windows go through xcb, otherwise they are native Wayland
-// windows placed by the compositor. A platform the user chose is kept.
+// choice as it is. The popup and the notice must sit at exact screen positions, above every window and
+// without the keyboard, which a Wayland client cannot ask for: on a Wayland session with XWayland the
+// windows go through xcb, also when the user's environment names Qt's Wayland platform for all programs
+// (`userPlatform`, empty when unset); any other platform the user chose is kept. Without XWayland they are
+// native Wayland windows placed by the compositor.
 std::optional<QByteArray> windowPlatformFor(SessionKind kind, bool x11DisplayAvailable,
-                                            bool userChosePlatform);
+                                            const QByteArray& userPlatform);
 // Sets QT_QPA_PLATFORM from windowPlatformFor() and the environment. Call before the application object is
 // created.
 void chooseWindowPlatform();

@@ -1,8 +1,10 @@
-// Shows the popup or the heads-up notice until it is killed, for looking at them and taking screenshots.
+// Shows the popup or the heads-up notice until it is killed, for looking at them and taking screenshots. The
+// panels go through the window platform the application would choose.
 //   sorvane-panel-demo [--dark] popup PAYLOAD
 //   sorvane-panel-demo [--dark] notice MESSAGE SYMBOL     (shown again every second)
 #include "Actions/CodeActionRegistry.h"
 #include "Actions/URLActionHandler.h"
+#include "Platform/SessionKind.h"
 #include "Views/HUD/HUDController.h"
 #include "Views/Popup/PopupWindowController.h"
 
@@ -32,6 +34,7 @@ QPalette darkPalette() {
 } // namespace
 
 int main(int argc, char** argv) {
+    Session::chooseWindowPlatform();
     QApplication application(argc, argv);
     QStringList arguments = QApplication::arguments().mid(1);
     if (arguments.value(0) == QLatin1String("--dark")) {

@@ -23,11 +23,30 @@ TEST(SessionKindTest, WaylandWhenTheSessionSaysSoOrAWaylandDisplayIsNamed) {
 }
 
 TEST(SessionKindTest, WindowsGoThroughXWaylandWhenItIsThere) {
-    EXPECT_EQ(Session::windowPlatformFor(SessionKind::wayland, true, false), QByteArray("xcb;wayland"));
-    EXPECT_EQ(Session::windowPlatformFor(SessionKind::wayland, false, false), QByteArray("wayland;xcb"));
-    // The user's own choice and X11 sessions are left alone.
-    EXPECT_EQ(Session::windowPlatformFor(SessionKind::wayland, true, true), std::nullopt);
-    EXPECT_EQ(Session::windowPlatformFor(SessionKind::x11, true, false), std::nullopt);
+    struct Case {
+        SessionKind kind;
+        bool x11Display;
+        const char* userPlatform;
+        std::optional<QByteArray> expected;
+    };
+    for (const Case& test : {
+             Case{SessionKind::wayland, true, "", QByteArray("xcb;wayland")},
+             Case{SessionKind::wayland, false, "", QByteArray("wayland;xcb")},
+             // Qt's Wayland platform, set for all programs, gives way to XWayland when it is there.
+             Case{SessionKind::wayland, true, "wayland", QByteArray("xcb;wayland")},
+             Case{SessionKind::wayland, true, "wayland-egl", QByteArray("xcb;wayland")},
+             Case{SessionKind::wayland, false, "wayland", std::nullopt},
+             // Any other choice of the user's, and X11 sessions, are left alone.
+             Case{SessionKind::wayland, true, "offscreen", std::nullopt},
+             Case{SessionKind::wayland, true, "xcb", std::nullopt},
+             Case{SessionKind::x11, true, "", std::nullopt},
+             Case{SessionKind::x11, true, "wayland", std::nullopt},
+         }) {
+        EXPECT_EQ(Session::windowPlatformFor(test.kind, test.x11Display, QByteArray(test.userPlatform)),
+                  test.expected)
+            << Session::name(test.kind).toStdString() << " / " << test.x11Display << " / "
+            << test.userPlatform;
+    }
 }
 
 } // namespace

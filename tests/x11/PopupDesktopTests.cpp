@@ -12,9 +12,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -71,13 +75,43 @@ bool isShown(WId window) {
     return info && info->viewable;
 }
 
-// The root window's work area (the screen without panels such as the tray), from the window manager.
+// The root window's work area (the screen without panels such as the tray), from the window manager; the
+// whole screen when the manager names none (i3).
 QRect workArea() {
     const QString text = QString::fromUtf8(
         run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}).text);
+    if (!text.contains(QLatin1Char('=')))
+        return QGuiApplication::primaryScreen()->geometry();
     const QStringList numbers = text.section(QLatin1Char('='), 1).split(QLatin1Char(','));
     return QRect(numbers.value(0).toInt(), numbers.value(1).toInt(), numbers.value(2).toInt(),
                  numbers.value(3).toInt());
+}
+
+// Whether the panel is what a screenshot of the root window shows at the panel's place: nearly all of its
+// pixels as the panel draws itself (the cut-off corners show what lies below).
+bool seenOnScreen(FloatingPanel* panel) {
+    const std::optional<WindowInfo> info = windowInfo(panel->winId());
+    if (!info || !info->viewable)
+        return false;
+    const QImage drawn = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0)
+                             .toImage()
+                             .copy(info->geometry)
+                             .convertToFormat(QImage::Format_RGB32);
+    if (drawn.size() != shown.size())
+        return false;
+    int same = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            same += qAbs(qGray(drawn.pixel(x, y)) - qGray(shown.pixel(x, y))) <= 8 ? 1 : 0;
+    return same >= drawn.width() * drawn.height() * 95 / 100;
+}
+
+int currentDesktop() {
+    const QString text = QString::fromUtf8(
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CURRENT_DESKTOP")}).text);
+    return text.section(QLatin1Char('='), 1).trimmed().toInt();
 }
 
 class PopupDesktopTest : public ::testing::Test {
@@ -158,6 +192,29 @@ public:
         return processEventsUntil([&] { return typed().endsWith(line + QLatin1Char('\n')); }, 10000);
     }
 
+    // Asks the window manager to show the terminal full screen; whether it says it does.
+    bool makeFullScreen() {
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-r"), QStringLiteral("typing-target"),
+                                       QStringLiteral("-b"), QStringLiteral("add,fullscreen")});
+        return processEventsUntil(
+            [&] {
+                const QString window = xdotool(
+                    {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^typing-target$")});
+                return run(QStringLiteral("xprop"),
+                           {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE")})
+                    .text.contains("_NET_WM_STATE_FULLSCREEN");
+            },
+            10000);
+    }
+
+    // The terminal's place as the X server has it.
+    QRect geometry() {
+        const QString window =
+            xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^typing-target$")});
+        const std::optional<WindowInfo> info = windowInfo(window.toULongLong());
+        return info ? info->geometry : QRect();
+    }
+
     // Moves the terminal's window so that its centre is at `centre`.
     void moveTo(const QPoint& centre) {
         const QString window =
@@ -183,9 +240,11 @@ TEST_F(PopupDesktopTest, PopupAndNoticeAppearInPlaceWithoutTakingTheFocus) {
     const QString focused = terminal.focus();
     ASSERT_FALSE(focused.isEmpty());
     ASSERT_TRUE(terminal.typeLine(QStringLiteral("before")));
+    const QRect terminalPlace = terminal.geometry();
 
     FloatingPanel* panel = presentAndWait(QStringLiteral("https://example.com/yol?a=1&b=2"));
     ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return seenOnScreen(panel); }, 5000));
     const QRect area = workArea();
     const QRect popupGeometry = windowInfo(panel->winId())->geometry;
     EXPECT_EQ(popupGeometry.width(), 320);
@@ -204,7 +263,10 @@ TEST_F(PopupDesktopTest, PopupAndNoticeAppearInPlaceWithoutTakingTheFocus) {
     const QRect noticeGeometry = windowInfo(noticeWindow)->geometry;
     EXPECT_NEAR(noticeGeometry.center().x(), area.center().x(), 1);
     EXPECT_NEAR(noticeGeometry.y() + noticeGeometry.height(), area.y() + area.height() * 0.85, 1);
+    EXPECT_TRUE(seenOnScreen(notice));
     EXPECT_EQ(xdotool({QStringLiteral("getwindowfocus")}), focused);
+    // A tiling manager would have made room for a panel it managed.
+    EXPECT_EQ(terminal.geometry(), terminalPlace);
 
     EXPECT_TRUE(terminal.typeLine(QStringLiteral("while the notice is shown")));
 
@@ -214,6 +276,40 @@ TEST_F(PopupDesktopTest, PopupAndNoticeAppearInPlaceWithoutTakingTheFocus) {
     EXPECT_TRUE(terminal.typeLine(QStringLiteral("after")));
     EXPECT_EQ(terminal.typed(),
               QStringLiteral("before\nwhile the popup is shown\nwhile the notice is shown\nafter\n"));
+}
+
+TEST_F(PopupDesktopTest, PopupShowsOverAFocusedFullScreenWindow) {
+    TypingTarget terminal(scratch.filePath(QStringLiteral("typed")));
+    const QString focused = terminal.focus();
+    ASSERT_FALSE(focused.isEmpty());
+    ASSERT_TRUE(terminal.makeFullScreen());
+    processEventsFor(500); // the manager restacks the full-screen window after it has said so
+
+    FloatingPanel* panel = presentAndWait(QStringLiteral("https://example.com/tam-ekran"));
+    ASSERT_NE(panel, nullptr);
+    const QRect area = workArea();
+    const QRect place = windowInfo(panel->winId())->geometry;
+    EXPECT_EQ(place.x() + place.width(), area.x() + area.width() - 16);
+    EXPECT_EQ(place.y(), area.y() + 16);
+    EXPECT_TRUE(processEventsUntil([&] { return seenOnScreen(panel); }, 5000))
+        << "the popup is not on screen over the full-screen window";
+    EXPECT_EQ(xdotool({QStringLiteral("getwindowfocus")}), focused);
+    EXPECT_TRUE(terminal.typeLine(QStringLiteral("over full screen")));
+    EXPECT_TRUE(seenOnScreen(panel));
+}
+
+// Needs a window manager with fixed workspaces (i3 makes them on demand).
+TEST_F(PopupDesktopTest, PopupStaysOnScreenAcrossAWorkspaceSwitch) {
+    FloatingPanel* panel = presentAndWait(QStringLiteral("https://example.com/masaustu"));
+    ASSERT_NE(panel, nullptr);
+    const QRect place = windowInfo(panel->winId())->geometry;
+    xdotool({QStringLiteral("set_desktop"), QStringLiteral("1")});
+    ASSERT_TRUE(processEventsUntil([] { return currentDesktop() == 1; }, 10000));
+    EXPECT_TRUE(processEventsUntil([&] { return seenOnScreen(panel); }, 5000))
+        << "the popup is not on screen on the other workspace";
+    EXPECT_EQ(windowInfo(panel->winId())->geometry, place);
+    xdotool({QStringLiteral("set_desktop"), QStringLiteral("0")});
+    EXPECT_TRUE(processEventsUntil([] { return currentDesktop() == 0; }, 10000));
 }
 
 TEST_F(PopupDesktopTest, ClicksFallThroughTheNotice) {

@@ -9,6 +9,7 @@
 #   headless-wayland.sh run [OPTIONS] -- CMD      run CMD on a desktop of its own
 #
 # OPTIONS: --size WxH (default 1920x1080)   --kde (add GlobalShortcuts)   --no-portal (no portal at all)
+# --xwayland (sway starts XWayland at once; DIR/env then names its DISPLAY)
 # `. DIR/env` gives a client WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, SWAYSOCK, HOME and the XDG folders;
 # SORVANE_WAYLAND_DESKTOP is DIR (its pids file names the processes, logs/ their output).
 set -euo pipefail
@@ -17,6 +18,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 size=1920x1080
 with_kde=0
 with_portal=1
+with_xwayland=0
 sway_user=65534  # sway refuses to run as root; as root it runs as nobody
 
 desktop_name=headless-wayland
@@ -29,8 +31,12 @@ sway_ipc_socket() { find "$dir/sway-runtime" -maxdepth 1 -type s -name 'sway-ipc
 
 write_configs() {
     mkdir -p "$dir/config/sway" "$dir/config/xdg-desktop-portal-wlr" "$dir/portals"
+    local xwayland="xwayland disable"
+    # sway names XWayland's display in its environment before it runs the configuration's commands.
+    [[ $with_xwayland == 0 ]] || xwayland="xwayland force
+exec echo \"\$DISPLAY\" > $dir/sway-runtime/x-display"
     cat > "$dir/config/sway/config" <<CONFIG
-xwayland disable
+$xwayland
 output HEADLESS-1 mode ${size}@60Hz position 0 0 bg #205080 solid_color
 default_border none
 CONFIG
@@ -63,6 +69,19 @@ start_sway() {
     remember sway $!
     wait_for "sway" sway_socket
     wait_for "sway's IPC" sway_ipc_socket
+    if [[ $with_xwayland == 1 ]]; then
+        wait_for "XWayland's display name" test -s "$dir/sway-runtime/x-display"
+        [[ -x "$dir/xprobe" ]] || cc -O2 -o "$dir/xprobe" "$here/../xprobe.c" -lxcb
+        local display
+        display=$(cat "$dir/sway-runtime/x-display")
+        # XWayland admits only clients of its own user: as root, let root's clients in too.
+        if [[ $(id -u) -eq 0 ]]; then
+            wait_for "XWayland" setpriv --reuid="$sway_user" --regid="$sway_user" --clear-groups \
+                env DISPLAY="$display" xhost +si:localuser:root
+        fi
+        # sway's X window manager owns WM_S0 once XWayland is ready.
+        wait_for "sway's X window manager" env DISPLAY="$display" "$dir/xprobe" WM_S0
+    fi
 }
 
 start_portals() {
@@ -103,6 +122,7 @@ export XDG_CURRENT_DESKTOP=sway
 export SORVANE_WAYLAND_DESKTOP=$dir
 unset DISPLAY PIPEWIRE_REMOTE
 ENV
+        [[ $with_xwayland == 0 ]] || echo "export DISPLAY=$(cat "$dir/sway-runtime/x-display")"
     } > "$dir/env"
     # shellcheck disable=SC1091
     . "$dir/env"
@@ -127,13 +147,14 @@ start | stop)
     dir=${1:?DIR missing}; shift
     ;;
 run) dir=$(mktemp -d /tmp/sorvane-wayland.XXXXXX) ;;
-*) sed -n '2,14p' "$0" >&2; exit 2 ;;
+*) sed -n '2,15p' "$0" >&2; exit 2 ;;
 esac
 while [[ $# -gt 0 ]]; do
     case $1 in
     --size) size=$2; shift 2 ;;
     --kde) with_kde=1; shift ;;
     --no-portal) with_portal=0; shift ;;
+    --xwayland) with_xwayland=1; shift ;;
     --) shift; break ;;
     *) fail "unknown option $1" ;;
     esac

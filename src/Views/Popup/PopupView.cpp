@@ -5,6 +5,7 @@
 #include "Platform/TextStyles.h"
 #include "ViewModels/PopupViewModel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -48,6 +49,9 @@ PopupView::PopupView(std::unique_ptr<PopupViewModel> viewModel, QWidget* parent)
     content->addLayout(makeHeader());
     content->addWidget(makePayloadText());
     content->addLayout(makeActions());
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
 }
 
 PopupView::~PopupView() = default;
@@ -104,7 +108,7 @@ QBoxLayout* PopupView::makeActions() {
         QPushButton* primary = makeButton(*title, "primaryButton");
         makeProminent(primary);
         primary->setDefault(true);
-        primary->setShortcut(QKeySequence(Qt::Key_Return));
+        m_shortcuts.push_back({primary, QKeySequence(Qt::Key_Return)});
         connect(primary, &QPushButton::clicked, this, [this] { m_viewModel->performPrimaryAction(); });
         actions->addWidget(primary);
     }
@@ -113,8 +117,20 @@ QBoxLayout* PopupView::makeActions() {
     actions->addWidget(copy);
     actions->addStretch(1);
     QPushButton* dismiss = makeButton(QStringLiteral("Dismiss"), "dismissButton");
-    dismiss->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_shortcuts.push_back({dismiss, QKeySequence(Qt::Key_Escape)});
     connect(dismiss, &QPushButton::clicked, this, [this] { m_viewModel->close(); });
     actions->addWidget(dismiss);
     return actions;
+}
+
+bool PopupView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress)
+        armShortcuts();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PopupView::armShortcuts() {
+    for (const Shortcut& shortcut : m_shortcuts)
+        shortcut.button->setShortcut(shortcut.keys);
+    m_shortcuts.clear();
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class PopupViewModel;
 class QBoxLayout;
+class QPushButton;
 
 // The content of the popup of one found code: a header, the payload on at most two lines, and the button
-// row (the primary action when the code has one, "Copy", "Dismiss").
+// row (the primary action when the code has one, "Copy", "Dismiss"). Return performs the primary action and
+// Escape dismisses, but only once the user has clicked into the popup: a popup that a compositor gave the
+// keyboard on its own acts on no key, so that keys typed for another window never open an address.
 class PopupView : public QWidget {
 public:
     static constexpr int panelWidth = 320;
@@ -21,10 +26,21 @@ public:
     explicit PopupView(std::unique_ptr<PopupViewModel> viewModel, QWidget* parent = nullptr);
     ~PopupView() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct Shortcut {
+        QPushButton* button;
+        QKeySequence keys;
+    };
+
     QBoxLayout* makeHeader();
     QWidget* makePayloadText();
     QBoxLayout* makeActions();
 
+    void armShortcuts();
+
     const std::unique_ptr<PopupViewModel> m_viewModel;
+    std::vector<Shortcut> m_shortcuts; // not yet armed
 };
