@@ -52,14 +52,6 @@ std::optional<Window> findWindow(const QString& name, bool byClass) {
     return std::nullopt;
 }
 
-int stackingIndex(const QString& name, bool byClass) {
-    const std::vector<Window> all = windows();
-    for (int index = int(all.size()) - 1; index >= 0; --index)
-        if (matches(all[std::size_t(index)], name, byClass))
-            return index;
-    return -1;
-}
-
 std::optional<QRect> x11WindowGeometry(const QString& title) {
     // xwininfo -tree lists each window as: ID "TITLE": ("NAME" "CLASS")  WxH+X+Y  +ABSX+ABSY
     const QRegularExpression line(

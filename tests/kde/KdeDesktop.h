@@ -25,8 +25,6 @@ struct Window {
 std::vector<Window> windows();
 // The topmost window with this caption (or, with `byClass`, this class), if KWin shows one.
 std::optional<Window> findWindow(const QString& name, bool byClass = false);
-// Where in KWin's stacking order (0 = bottom) the topmost window named so is, or -1.
-int stackingIndex(const QString& name, bool byClass = false);
 // Where XWayland shows the mapped X11 window with this title, if it shows one (asks the X server, which is
 // quick enough for a window that shows only for a second).
 std::optional<QRect> x11WindowGeometry(const QString& title);

@@ -1,8 +1,8 @@
 // The popup and the heads-up notice on a headless KDE Plasma desktop (tools/headless-kde), next to a focused
-// konsole, also a full-screen one: where KWin puts them, whether they are on screen above it, and that the
+// konsole, also a full-screen one: where they are, whether they are on screen above it, and that the
 // konsole keeps the keyboard. sorvane-panel-demo shows the real panels on XWayland as Sorvane shows them,
-// again every second; the centred notice comes from the running application (`sorvane toggle`) and is looked
-// for on XWayland, as it shows only for a moment.
+// again every second; the centred notice comes from the running application (`sorvane toggle`). KWin does
+// not manage the panels, so they are looked for on XWayland.
 #include "KdeDesktop.h"
 #include "support/ControlObject.h"
 #include "support/EventLoop.h"
@@ -78,10 +78,10 @@ bool coveredByAPanel(const QImage& before, const QImage& after, const QRect& are
     return !inside.isEmpty() && changed * 2 > inside.width() * inside.height();
 }
 
-std::optional<KdeDesktop::Window> waitForWindow(const QString& caption) {
-    std::optional<KdeDesktop::Window> window;
-    processEventsUntil([&] { return (window = KdeDesktop::findWindow(caption)).has_value(); }, 20000);
-    return window;
+std::optional<QRect> waitForX11Window(const QString& title) {
+    std::optional<QRect> geometry;
+    processEventsUntil([&] { return (geometry = KdeDesktop::x11WindowGeometry(title)).has_value(); }, 20000);
+    return geometry;
 }
 
 bool konsoleIsActive() {
@@ -95,12 +95,12 @@ TEST(PanelsOnKde, PopupSitsAtTheTopRightAndTheFocusedKonsoleKeepsTheKeyboard) {
     ASSERT_TRUE(Konsole::typingReachesIt(QStringLiteral("typedbeforepopup")));
 
     const auto popup = showPopup();
-    const std::optional<KdeDesktop::Window> window = waitForWindow(popupTitle);
+    const std::optional<QRect> window = waitForX11Window(popupTitle);
     ASSERT_TRUE(window) << popup->log().toStdString();
     KdeDesktop::screenshot(QStringLiteral("popup"));
     const QSize screen = KdeDesktop::screenSize();
-    EXPECT_EQ(window->geometry.right() + 1, screen.width() - popupInset);
-    EXPECT_EQ(window->geometry.top(), popupInset);
+    EXPECT_EQ(window->right() + 1, screen.width() - popupInset);
+    EXPECT_EQ(window->top(), popupInset);
     EXPECT_TRUE(konsoleIsActive());
     EXPECT_TRUE(Konsole::typingReachesIt(QStringLiteral("typedwhilepopup")));
 }
@@ -149,21 +149,21 @@ TEST(PanelsOnKde, NoticeShowsAboveAFocusedFullScreenKonsole) {
     EXPECT_TRUE(Konsole::typingReachesIt(QStringLiteral("typedundernotice")));
 }
 
-// Waits for KWin to stack the popup above a focused full-screen window (today it stays below it).
-TEST(PanelsOnKde, DISABLED_PopupShowsAboveAFocusedFullScreenKonsole) {
+TEST(PanelsOnKde, PopupShowsAboveAFocusedFullScreenKonsole) {
     Konsole konsole(true);
     ASSERT_TRUE(konsole.waitUntilFocused(true));
     const QImage before = KdeDesktop::screenshot(QStringLiteral("full-screen-konsole"));
 
     const auto popup = showPopup();
-    const std::optional<KdeDesktop::Window> window = waitForWindow(popupTitle);
-    ASSERT_TRUE(window);
-    EXPECT_TRUE(coveredByAPanel(before, KdeDesktop::screenshot(QStringLiteral("popup-over-full-screen")),
-                                window->geometry))
-        << "the popup is not on screen";
-    const int popupIndex = KdeDesktop::stackingIndex(popupTitle);
-    const int konsoleIndex = KdeDesktop::stackingIndex(konsoleClass, true);
-    EXPECT_GT(popupIndex, konsoleIndex) << "the popup is stacked below the full-screen konsole";
+    const std::optional<QRect> window = waitForX11Window(popupTitle);
+    ASSERT_TRUE(window) << popup->log().toStdString();
+    EXPECT_TRUE(processEventsUntil(
+        [&] {
+            return coveredByAPanel(before, KdeDesktop::screenshot(QStringLiteral("popup-over-full-screen")),
+                                   *window);
+        },
+        15000))
+        << "the popup is not on screen over the full-screen konsole";
     EXPECT_TRUE(konsoleIsActive());
     EXPECT_TRUE(Konsole::typingReachesIt(QStringLiteral("typedoverfullscreen")));
 }
