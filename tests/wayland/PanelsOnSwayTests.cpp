@@ -143,45 +143,66 @@ private:
     QProcess m_process;
 };
 
+// A scratch folder with a stand-in for the desktop's URL opener that records what it is given, and the panel
+// demo showing a popup with that opener on its PATH.
+class PopupNextToATerminal {
+public:
+    PopupNextToATerminal() {
+        QFile opener(m_scratch.filePath(QStringLiteral("xdg-open")));
+        if (opener.open(QIODevice::WriteOnly))
+            opener.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> \"%1\"\n").arg(openedFile()).toUtf8());
+        opener.close();
+        opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+    }
+    ~PopupNextToATerminal() {
+        m_demo.kill();
+        m_demo.waitForFinished();
+    }
+
+    QString path(const QString& name) const { return m_scratch.filePath(name); }
+    bool addressOpened() const { return QFile::exists(openedFile()); }
+    QString demoOutput() { return QString::fromUtf8(m_demo.readAll()); }
+
+    // Starts the demo with QT_QPA_PLATFORM set to `userPlatform`, or unset when it is empty.
+    void showPopup(const QString& userPlatform) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"),
+                           m_scratch.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (!userPlatform.isEmpty())
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), userPlatform);
+        m_demo.setProcessEnvironment(environment);
+        m_demo.setProcessChannelMode(QProcess::MergedChannels);
+        m_demo.start(QStringLiteral(SORVANE_PANEL_DEMO),
+                     {QStringLiteral("popup"), QStringLiteral("https://example.org/sway")});
+    }
+
+private:
+    QString openedFile() const { return m_scratch.filePath(QStringLiteral("opened")); }
+
+    QTemporaryDir m_scratch;
+    QProcess m_demo;
+};
+
 class PanelsOnSway : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PanelsOnSway, PopupSitsAtTheTopRightAndTheFocusedTerminalKeepsEveryKey) {
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    // The desktop's URL opener, replaced by one that records what it is given.
-    const QString opened = scratch.filePath(QStringLiteral("opened"));
-    QFile opener(scratch.filePath(QStringLiteral("xdg-open")));
-    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> \"%1\"\n").arg(opened).toUtf8());
-    opener.close();
-    opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
-
+    PopupNextToATerminal scene;
     SeatKeyboard keyboard;
-    Terminal terminal(scratch.filePath(QStringLiteral("typed")));
+    Terminal terminal(scene.path(QStringLiteral("typed")));
     ASSERT_TRUE(terminal.waitUntilFocused());
     ASSERT_TRUE(terminal.typeLine(QStringLiteral("before"))) << "the terminal has no keyboard";
-    const QImage before = screenshot(scratch.filePath(QStringLiteral("before.png")));
+    const QImage before = screenshot(scene.path(QStringLiteral("before.png")));
     ASSERT_FALSE(before.isNull());
 
-    QProcess demo;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), scratch.path() + QLatin1Char(':') + environment.value("PATH"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    if (*GetParam())
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(GetParam()));
-    demo.setProcessEnvironment(environment);
-    demo.setProcessChannelMode(QProcess::MergedChannels);
-    demo.start(QStringLiteral(SORVANE_PANEL_DEMO),
-               {QStringLiteral("popup"), QStringLiteral("https://example.org/sway")});
-
+    scene.showPopup(QLatin1String(GetParam()));
     std::optional<QRect> popup;
     ASSERT_TRUE(processEventsUntil([&] { return (popup = popupOnXWayland()).has_value(); }, 20000))
-        << "no popup on XWayland: " << demo.readAll().toStdString();
+        << "no popup on XWayland: " << scene.demoOutput().toStdString();
     EXPECT_EQ(popup->x() + popup->width(), before.width() - popupInset);
     EXPECT_EQ(popup->y(), popupInset);
     EXPECT_TRUE(processEventsUntil(
-        [&] { return changed(before, screenshot(scratch.filePath(QStringLiteral("popup.png"))), *popup); },
-        10000))
+        [&] { return changed(before, screenshot(scene.path(QStringLiteral("popup.png"))), *popup); }, 10000))
         << "the popup is not on the output";
 
     // Return among the keys: had the popup the keyboard, it would open the address.
@@ -189,15 +210,42 @@ TEST_P(PanelsOnSway, PopupSitsAtTheTopRightAndTheFocusedTerminalKeepsEveryKey) {
     EXPECT_TRUE(popupOnXWayland().has_value());
     EXPECT_TRUE(terminal.typeLine(QStringLiteral("make")));
     processEventsFor(1000);
-    demo.kill();
-    demo.waitForFinished();
     EXPECT_EQ(terminal.typed(), QStringLiteral("before\nwhile the popup shows\nmake\n"));
-    EXPECT_FALSE(QFile::exists(opened)) << "an address was opened";
+    EXPECT_FALSE(scene.addressOpened()) << "an address was opened";
 }
 
 INSTANTIATE_TEST_SUITE_P(UserPlatform, PanelsOnSway, ::testing::Values("", "wayland"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(*info.param ? "QtWaylandChosen" : "NothingChosen");
                          });
+
+} // namespace
+
+namespace {
+
+// Without XWayland the popup is a Wayland window of its own, and sway gives it the keyboard: Return and
+// Escape meant for the terminal reach it, and must do nothing.
+TEST(PanelsOnSwayWithoutXWayland, APopupThatGotTheKeyboardWithoutAClickActsOnNoKey) {
+    PopupNextToATerminal scene;
+    SeatKeyboard keyboard;
+    Terminal terminal(scene.path(QStringLiteral("typed")));
+    ASSERT_TRUE(terminal.waitUntilFocused());
+    ASSERT_TRUE(terminal.typeLine(QStringLiteral("before")));
+
+    scene.showPopup(QString());
+    ASSERT_TRUE(processEventsUntil(
+        [] {
+            const QByteArray tree =
+                output(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
+            return focusedInTree(QJsonDocument::fromJson(tree).object(), QStringLiteral("QR Bulundu"));
+        },
+        20000))
+        << "the popup did not get the keyboard: " << scene.demoOutput().toStdString();
+    for (const char* key : {"Return", "KP_Enter", "space", "Escape"})
+        wtype({QStringLiteral("-k"), QLatin1String(key)});
+    processEventsFor(1500);
+    EXPECT_FALSE(scene.addressOpened()) << "a key opened the address";
+    EXPECT_EQ(terminal.typed(), QStringLiteral("before\n"));
+}
 
 } // namespace
