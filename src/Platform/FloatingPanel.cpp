@@ -1,7 +1,7 @@
 #include "Platform/FloatingPanel.h"
 
 #include "Platform/Compositing.h"
-#include "Platform/X11/X11TopmostWindow.h"
+#include "Platform/X11/X11WindowType.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -13,10 +13,10 @@ namespace {
 constexpr int materialOpacity = 238; // of 255: the material lets a trace of what is behind show through
 constexpr int outlineOpacity = 48;
 
-// The window manager does not manage a panel: it is placed exactly where it is asked to be (tiling
-// managers would otherwise tile it, XWayland compositors centre it), shows on every workspace, stays out
-// of taskbars, pagers and window switchers, is never given the focus, and is not stacked under a focused
-// full-screen window the way managed windows of any layer are.
+// The window manager does not manage a panel: it is placed exactly where it is asked to be (XWayland
+// compositors would centre it), shows on every workspace, stays out of taskbars, pagers and window
+// switchers, is never given the focus, and stays above the manager's windows, which the manager stacks
+// among themselves (openbox, i3, KWin, mutter and sway all keep a focused full-screen window under it).
 Qt::WindowFlags panelFlags(FloatingPanel::Input input) {
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                             Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint;
@@ -40,13 +40,11 @@ FloatingPanel::FloatingPanel(QWidget* content, Shape shape, qreal cornerRadius, 
     layout->addWidget(content);
 }
 
-FloatingPanel::~FloatingPanel() = default;
-
 void FloatingPanel::showAt(const QPoint& topLeft, const QSize& size) {
     setFixedSize(size);
     move(topLeft);
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        m_topmost = std::make_unique<X11TopmostWindow>(static_cast<xcb_window_t>(winId()));
+        X11WindowType::markAsNotification(static_cast<xcb_window_t>(winId()));
     show();
     raise();
 }

@@ -8,8 +8,6 @@
 // opaque, shaped as a rounded rectangle or a capsule, to which its window is cut. With a compositing manager
 // the material is slightly see-through; without one (X11 would show see-through pixels black) it is drawn
 // opaque.
-class X11TopmostWindow;
-
 class FloatingPanel : public QWidget {
     Q_OBJECT
 
@@ -19,7 +17,6 @@ public:
 
     // Takes ownership of `content`, which fills the panel.
     FloatingPanel(QWidget* content, Shape shape, qreal cornerRadius, Input input);
-    ~FloatingPanel() override;
 
     // Shows the panel at `size` with its top-left corner at `topLeft` (Qt's global coordinates), in front,
     // without activating it.
@@ -37,7 +34,6 @@ private:
     const Shape m_shape;
     const qreal m_cornerRadius;
     const bool m_translucent;
-    std::unique_ptr<X11TopmostWindow> m_topmost;
 };
 
 // Hides a panel at once and deletes it once control is back in the event loop, so that a panel may be

@@ -298,6 +298,19 @@ TEST_F(PopupDesktopTest, PopupShowsOverAFocusedFullScreenWindow) {
     EXPECT_TRUE(seenOnScreen(panel));
 }
 
+TEST_F(PopupDesktopTest, PopupStaysOverAWindowThatOpensAndGoesFullScreenWhileItShows) {
+    FloatingPanel* panel = presentAndWait(QStringLiteral("https://example.com/sonra-acilan"));
+    ASSERT_NE(panel, nullptr);
+    TypingTarget terminal(scratch.filePath(QStringLiteral("typed")));
+    const QString focused = terminal.focus();
+    ASSERT_FALSE(focused.isEmpty());
+    ASSERT_TRUE(terminal.makeFullScreen());
+    processEventsFor(500);
+    EXPECT_TRUE(processEventsUntil([&] { return seenOnScreen(panel); }, 5000))
+        << "the popup went under the new window";
+    EXPECT_EQ(xdotool({QStringLiteral("getwindowfocus")}), focused);
+}
+
 // Needs a window manager with fixed workspaces (i3 makes them on demand).
 TEST_F(PopupDesktopTest, PopupStaysOnScreenAcrossAWorkspaceSwitch) {
     FloatingPanel* panel = presentAndWait(QStringLiteral("https://example.com/masaustu"));
