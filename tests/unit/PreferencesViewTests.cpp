@@ -230,6 +230,7 @@ TEST_F(PreferencesViewTest, ErrorRowShowsTheErrorVerbatimOnlyWhilePresent) {
 TEST_F(PreferencesViewTest, RefusedLaunchAtLoginReturnsTheToggleAndShowsTheMessage) {
     loginItems->failure = Error{1, QStringLiteral("yazılamadı")};
     auto* toggle = child<QCheckBox>("launchAtLoginToggle");
+    EXPECT_EQ(toggle->text(), "Oturum açılınca Sorvane'ı başlat");
     toggle->click();
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_FALSE(child<QLabel>("launchAtLoginMessage")->isHidden());
