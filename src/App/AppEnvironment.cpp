@@ -86,8 +86,8 @@ void AppEnvironment::wire() {
         weak, [](AppEnvironment& self, const DetectedCode& code) { self.m_popupPresenter->present(code); });
     m_hotKeys->onPressed = weakly(weak, [](AppEnvironment& self) { self.toggleWatching(); });
     // A desktop that answers later (the GlobalShortcuts portal) may still turn the combination down.
-    m_hotKeys->onRefused = weakly(weak, [](AppEnvironment& self, const KeyCombo& combo) {
-        self.m_settings->hotKeyError.set(hotKeyTakenMessage(combo));
+    m_hotKeys->onRefused = weakly(weak, [](AppEnvironment& self, const KeyCombo& combo, int refusal) {
+        self.m_settings->hotKeyError.set(hotKeyErrorMessage(combo, refusal));
     });
     m_cancellables = m_settings->subscribeToHotKey(
         weakly(weak, [](AppEnvironment& self, bool enabled, const KeyCombo& combo, bool recording) {
@@ -139,9 +139,18 @@ WatchState AppEnvironment::state() const {
     return m_coordinator->state();
 }
 
-QString AppEnvironment::hotKeyTakenMessage(const KeyCombo& combo) {
-    return combo.displayString() +
-           QStringLiteral(" başka bir uygulama tarafından kullanılıyor. Farklı bir kısayol seç.");
+QString AppEnvironment::hotKeyErrorMessage(const KeyCombo& combo, int refusal) {
+    switch (refusal) {
+    case HotKeyBackEnd::shortcutsUnavailable:
+        return QStringLiteral("Bu masaüstü genel kısayolları desteklemiyor. Masaüstünün klavye ayarlarından "
+                              "“sorvane toggle” komutuna bir kısayol ata.");
+    case HotKeyBackEnd::keyWithoutKeycode:
+        return combo.displayString() +
+               QStringLiteral(" kısayolunun tuşu bu klavyede yok. Farklı bir kısayol seç.");
+    default:
+        return combo.displayString() +
+               QStringLiteral(" başka bir uygulama tarafından kullanılıyor. Farklı bir kısayol seç.");
+    }
 }
 
 void AppEnvironment::applyHotKey(bool enabled, const KeyCombo& combo, bool recording) {
@@ -153,5 +162,5 @@ void AppEnvironment::applyHotKey(bool enabled, const KeyCombo& combo, bool recor
     if (m_hotKeys->registerHotKey(combo))
         m_settings->hotKeyError.set(std::nullopt);
     else
-        m_settings->hotKeyError.set(hotKeyTakenMessage(combo));
+        m_settings->hotKeyError.set(hotKeyErrorMessage(combo, m_hotKeys->refusal()));
 }

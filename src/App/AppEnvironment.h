@@ -47,7 +47,9 @@ public:
     StatusBarController& statusBar() const { return *m_statusBar; }
     PreferencesWindowController& preferences() const { return *m_preferences; }
 
-    static QString hotKeyTakenMessage(const KeyCombo& combo);
+    // What the preferences say when the desktop turned `combo` down for `refusal` (a HotKeyBackEnd::Refusal
+    // or a service's own code, read as "taken").
+    static QString hotKeyErrorMessage(const KeyCombo& combo, int refusal);
 
 private:
     explicit AppEnvironment(PlatformServices services);

@@ -23,6 +23,7 @@ const std::map<QString, QString>& methods() {
         {QStringLiteral("stop"), QStringLiteral("Stop")},
         {QStringLiteral("pause"), QStringLiteral("Pause")},
         {QStringLiteral("preferences"), QStringLiteral("OpenPreferences")},
+        {QStringLiteral("quit"), QStringLiteral("Quit")},
     };
     return byCommand;
 }

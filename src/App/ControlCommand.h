@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// `sorvane toggle|start|stop|pause|preferences`: hands the command to the running application over the
+// `sorvane toggle|start|stop|pause|preferences|quit`: hands the command to the running application over the
 // session bus. Exit status 0 when it was delivered; 1 (with the reason on standard error) when no
 // application runs or the bus cannot be reached; 2 for a usage error.
 namespace ControlCommand {

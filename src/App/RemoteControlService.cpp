@@ -2,6 +2,9 @@
 
 #include "App/AppEnvironment.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 const QString RemoteControlService::serviceName = QStringLiteral("io.sorvane.Sorvane");
 const QString RemoteControlService::objectPath = QStringLiteral("/io/sorvane/Sorvane");
 const QString RemoteControlService::interfaceName = QStringLiteral("io.sorvane.Sorvane");
@@ -36,6 +39,10 @@ void RemoteControlService::Pause() {
 void RemoteControlService::OpenPreferences() {
     if (const auto environment = m_environment.lock())
         environment->openPreferences();
+}
+
+void RemoteControlService::Quit() {
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
 }
 
 QString RemoteControlService::State() const {

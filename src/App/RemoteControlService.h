@@ -30,6 +30,8 @@ public slots:
     void Stop();
     void Pause();
     void OpenPreferences();
+    // Ends the application as the menu's Quit does, once this call has been answered.
+    void Quit();
     // "stopped", "watching" or "paused"; empty once the application is going away.
     QString State() const;
 

@@ -22,6 +22,7 @@ const QString usage =
                    "  toggle | start | stop | pause        control the running application (toggle as the\n"
                    "                                       hot key does)\n"
                    "  preferences                          open the running application's preferences\n"
+                   "  quit                                 end the running application\n"
                    "  --help                               show this help\n"
                    "  --version                            show the version\n");
 

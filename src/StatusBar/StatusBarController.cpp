@@ -1,5 +1,6 @@
 #include "StatusBar/StatusBarController.h"
 
+#include "Platform/OrdinaryWindow.h"
 #include "Services/Permissions/ScreenRecordingPermission.h"
 #include "StatusBar/StatusItemIconProvider.h"
 #include "Views/About/AboutWindow.h"
@@ -160,9 +161,7 @@ void StatusBarController::openPreferences() {
 void StatusBarController::openAbout() {
     if (!m_aboutWindow)
         m_aboutWindow = std::make_unique<AboutWindow>();
-    m_aboutWindow->show();
-    m_aboutWindow->raise();
-    m_aboutWindow->activateWindow();
+    OrdinaryWindow::bringToFront(*m_aboutWindow);
 }
 
 void StatusBarController::quit() {

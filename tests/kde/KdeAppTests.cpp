@@ -4,6 +4,7 @@
 // KWin's virtual output sends a screen cast no frames, so no code reaches a popup here.
 #include "GlobalAccel.h"
 #include "KdeDesktop.h"
+#include "support/ChildProcess.h"
 #include "support/ControlObject.h"
 #include "support/EventLoop.h"
 #include "support/StatusNotifierTray.h"
@@ -66,6 +67,23 @@ QStringList captions() {
     for (const KdeDesktop::Window& window : KdeDesktop::windows())
         all << window.className + QLatin1Char(' ') + window.caption;
     return all;
+}
+
+// The XWayland window with this exact title (Sorvane's windows go through XWayland), or 0.
+quint64 x11WindowNamed(const QString& title) {
+    const ProcessResult found =
+        runProcess(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                               QLatin1Char('^') + QRegularExpression::escape(title) + u'$'});
+    return QString::fromUtf8(found.standardOutput).section(QLatin1Char('\n'), 0, 0).toULongLong();
+}
+
+// The ICCCM state KWin gave the window: "Normal", "Iconic" (minimised) or "Withdrawn".
+QString wmState(quint64 window) {
+    static const QRegularExpression state(QStringLiteral("window state: (\\w+)"));
+    const ProcessResult shown =
+        runProcess(QStringLiteral("xprop"),
+                   {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")});
+    return state.match(QString::fromUtf8(shown.standardOutput)).captured(1);
 }
 
 // Sorvane started as a user starts it, after the desktop's screen-cast grant was stored for it.
@@ -203,6 +221,35 @@ TEST_F(SorvaneOnKde, KeyHeldByALeftoverComponentIsNotClaimed) {
         << app->log().toStdString();
     EXPECT_FALSE(app->log().contains(QStringLiteral("Masaüstü kısayolu bağladı")))
         << app->log().toStdString();
+}
+
+// KWin restores the minimised preferences window when Sorvane asks for it again, and makes it the active one.
+TEST_F(SorvaneOnKde, AMinimisedPreferencesWindowComesBackOnRequest) {
+    const QString title = QStringLiteral("Sorvane Ayarları");
+    launch();
+    ASSERT_TRUE(ControlObject::waitForState(QStringLiteral("stopped")));
+    ASSERT_TRUE(ControlObject::call(QStringLiteral("OpenPreferences")));
+    quint64 window = 0;
+    ASSERT_TRUE(processEventsUntil([&] { return (window = x11WindowNamed(title)) != 0; }, 20000));
+    const auto inFront = [&] {
+        const std::optional<KdeDesktop::Window> shown = KdeDesktop::findWindow(title);
+        return wmState(window) == QLatin1String("Normal") && shown && shown->active;
+    };
+    ASSERT_TRUE(processEventsUntil(inFront, 20000)) << captions().join(u'\n').toStdString();
+
+    for (const bool secondStart : {false, true}) {
+        SCOPED_TRACE(secondStart ? "a second sorvane" : "sorvane preferences");
+        runProcess(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(window)});
+        ASSERT_TRUE(processEventsUntil([&] { return wmState(window) == QLatin1String("Iconic"); }, 20000));
+        const ProcessResult request =
+            runProcess(QStringLiteral(SORVANE_EXECUTABLE),
+                       secondStart ? QStringList() : QStringList{QStringLiteral("preferences")});
+        EXPECT_EQ(request.exitCode, 0) << request.standardError.toStdString();
+        EXPECT_TRUE(processEventsUntil(inFront, 20000)) << wmState(window).toStdString() << "\n"
+                                                        << captions().join(u'\n').toStdString();
+        KdeDesktop::screenshot(secondStart ? QStringLiteral("preferences-restored-second-start")
+                                           : QStringLiteral("preferences-restored"));
+    }
 }
 
 } // namespace

@@ -205,6 +205,33 @@ TEST_F(AppEnvironmentTest, RefusedRegistrationIsExplainedUntilRecordingOrALaterS
     EXPECT_EQ(settings.hotKeyError.get(), std::nullopt);
 }
 
+// Each reason the desktop gives has its own advice, at once and when the desktop answers later.
+TEST_F(AppEnvironmentTest, EachRefusalIsExplainedInItsOwnWords) {
+    const QString noService =
+        QStringLiteral("Bu masaüstü genel kısayolları desteklemiyor. Masaüstünün klavye ayarlarından "
+                       "“sorvane toggle” komutuna bir kısayol ata.");
+    const QString noKey = QStringLiteral("⇧⌘2 kısayolunun tuşu bu klavyede yok. Farklı bir kısayol seç.");
+    const std::vector<std::pair<int, QString>> cases = {
+        {HotKeyBackEnd::refused, takenDefault},
+        {HotKeyBackEnd::shortcutsUnavailable, noService},
+        {HotKeyBackEnd::keyWithoutKeycode, noKey},
+        {10, takenDefault}, // a service's own code
+    };
+    for (const auto& [refusal, message] : cases) {
+        hotKeys->refuseWith = refusal;
+        launch();
+        EXPECT_EQ(environment->settings().hotKeyError.get(), message) << refusal;
+
+        hotKeys->refuseWith = 0;
+        environment->settings().isRecordingShortcut.set(true);
+        environment->settings().isRecordingShortcut.set(false);
+        ASSERT_EQ(environment->settings().hotKeyError.get(), std::nullopt);
+        hotKeys->backEnd->onRefused(refusal);
+        EXPECT_EQ(environment->settings().hotKeyError.get(), message) << refusal << " later";
+        environment.reset();
+    }
+}
+
 TEST_F(AppEnvironmentTest, RecordingReleasesTheHotKeyAndRegistersTheCurrentComboAfterwards) {
     launch();
     AppSettings& settings = environment->settings();

@@ -45,6 +45,7 @@ TEST_F(GlobalHotKeyManagerTest, RefusalAfterASuccessLeavesNoHotKeyAndLogsTheCode
     EXPECT_FALSE(manager->registerHotKey(optionK));
     EXPECT_FALSE(state->registered);
     EXPECT_FALSE(manager->isRegistered());
+    EXPECT_EQ(manager->refusal(), 10);
     EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol kaydedilemedi: ⌥K (10)")));
     manager->unregisterHotKey();
     EXPECT_EQ(state->calls.back(), "register ⌥K"); // nothing left to withdraw
@@ -52,16 +53,18 @@ TEST_F(GlobalHotKeyManagerTest, RefusalAfterASuccessLeavesNoHotKeyAndLogsTheCode
 
 // Services that answer later (the GlobalShortcuts portal) may turn an accepted registration down.
 TEST_F(GlobalHotKeyManagerTest, ALaterRefusalIsLoggedAndReportedOnce) {
-    std::vector<KeyCombo> refused;
-    manager->onRefused = [&](const KeyCombo& combo) {
-        refused.push_back(combo);
+    std::vector<std::pair<KeyCombo, int>> refused;
+    manager->onRefused = [&](const KeyCombo& combo, int refusal) {
+        refused.emplace_back(combo, refusal);
     };
     backEnd->onRefused(5); // nothing registered: ignored
     ASSERT_TRUE(manager->registerHotKey(optionK));
+    EXPECT_EQ(manager->refusal(), 0);
     backEnd->onRefused(7);
     backEnd->onRefused(7);
     EXPECT_FALSE(manager->isRegistered());
-    EXPECT_EQ(refused, std::vector<KeyCombo>{optionK});
+    EXPECT_EQ(manager->refusal(), 7);
+    EXPECT_EQ(refused, (std::vector<std::pair<KeyCombo, int>>{{optionK, 7}}));
     EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol kaydedilemedi: ⌥K (7)")));
     EXPECT_FALSE(log.contains(QStringLiteral("(5)")));
     state->calls.clear();

@@ -17,7 +17,8 @@
 namespace {
 
 // X11 keycodes (evdev + 8) of the keys used below.
-constexpr quint32 keyK = 45, keyI = 39, key2 = 11, keyF5 = 71, keyEscape = 9, keySuperL = 133, keyMute = 121;
+constexpr quint32 keyK = 45, keyQ = 24, keyI = 39, key2 = 11, keyF5 = 71, keyEscape = 9, keySuperL = 133,
+                  keyMute = 121;
 
 // The keyboard layout at the OS boundary: a US layout's unmodified characters.
 class UsLayout : public KeyCharacters {
@@ -137,7 +138,9 @@ TEST_F(PreferencesViewTest, TurkishUpperCaseLabelAndCurrentComboIsStoredAgain) {
     EXPECT_EQ(settings->toggleHotKey.get(), KeyCombo::defaultToggle());
 }
 
-TEST_F(PreferencesViewTest, WhileRecordingNoKeyPressReachesAnotherControl) {
+// The recorder takes every key press of its own window, and none of the application's other windows (the
+// tray menu, open while recording).
+TEST_F(PreferencesViewTest, WhileRecordingNoKeyPressReachesAnotherControlOfItsWindow) {
     auto* field = new QLineEdit(controller.window());
     field->show();
     field->setFocus();
@@ -146,6 +149,18 @@ TEST_F(PreferencesViewTest, WhileRecordingNoKeyPressReachesAnotherControl) {
     press(keyK, Qt::NoModifier, Qt::Key_K);
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_TRUE(settings->isRecordingShortcut.get());
+
+    QLineEdit otherWindow;
+    otherWindow.show();
+    for (const QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress}) {
+        QKeyEvent event(type, Qt::Key_Q, Qt::ControlModifier, keyQ, 0, 0, QStringLiteral("q"));
+        QApplication::sendEvent(&otherWindow, &event);
+    }
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, keyK, 0, 0, QStringLiteral("k"));
+    QApplication::sendEvent(&otherWindow, &letter);
+    EXPECT_EQ(otherWindow.text(), "k");
+    EXPECT_TRUE(settings->isRecordingShortcut.get());
+    EXPECT_EQ(settings->toggleHotKey.get(), KeyCombo::defaultToggle());
 }
 
 TEST_F(PreferencesViewTest, ClosingTheWindowWhileRecordingStopsRecording) {
@@ -168,6 +183,24 @@ TEST_F(PreferencesViewTest, DisabledHotKeyDisablesOnlyTheShortcutRow) {
     settings->hotKeyEnabled.set(true);
     EXPECT_TRUE(child<QWidget>("shortcutRow")->isEnabled());
     EXPECT_TRUE(toggle->isChecked());
+}
+
+// Disabled, the recorder's button and its orange hint take the style's dimmed colours like the row's label.
+TEST_F(PreferencesViewTest, DisabledShortcutRowLooksDimmed) {
+    recorderButton()->click();
+    press(keyK, Qt::MetaModifier); // refused: the orange hint shows
+    press(keyEscape, Qt::NoModifier, Qt::Key_Escape);
+    ASSERT_FALSE(hint()->isHidden());
+    settings->hotKeyEnabled.set(false);
+    ASSERT_FALSE(recorderButton()->isEnabled());
+    const QPalette button = recorderButton()->palette();
+    EXPECT_NE(button.color(QPalette::Disabled, QPalette::ButtonText),
+              button.color(QPalette::Active, QPalette::ButtonText));
+    EXPECT_NE(hint()->palette().color(QPalette::Disabled, QPalette::WindowText),
+              hint()->palette().color(QPalette::Active, QPalette::WindowText));
+    EXPECT_EQ(hint()->palette().color(QPalette::Active, QPalette::WindowText), QColor(255, 149, 0));
+    EXPECT_EQ(hint()->palette().color(QPalette::Disabled, QPalette::WindowText),
+              QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
 }
 
 TEST_F(PreferencesViewTest, DefaultButtonIsEnabledOnlyAwayFromTheDefaultAndRestoresIt) {
@@ -197,6 +230,7 @@ TEST_F(PreferencesViewTest, ErrorRowShowsTheErrorVerbatimOnlyWhilePresent) {
 TEST_F(PreferencesViewTest, RefusedLaunchAtLoginReturnsTheToggleAndShowsTheMessage) {
     loginItems->failure = Error{1, QStringLiteral("yazılamadı")};
     auto* toggle = child<QCheckBox>("launchAtLoginToggle");
+    EXPECT_EQ(toggle->text(), "Oturum açılınca Sorvane'ı başlat");
     toggle->click();
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_FALSE(child<QLabel>("launchAtLoginMessage")->isHidden());

@@ -8,8 +8,11 @@
 #include "Platform/FloatingPanel.h"
 #include "Services/Settings/AppSettings.h"
 #include "StatusBar/StatusBarController.h"
+#include "Views/About/AboutWindow.h"
+#include "Views/Preferences/PreferencesWindowController.h"
 #include "support/ControlObject.h"
 #include "support/EventLoop.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/QStringPrinting.h"
 #include "support/QrImages.h"
@@ -17,6 +20,7 @@
 #include "support/VisiblePanels.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +32,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +60,10 @@ Output run(const QString& program, const QStringList& arguments, const QByteArra
 
 QString xdotool(const QStringList& arguments) {
     return run(QStringLiteral("xdotool"), arguments).out.trimmed();
+}
+
+QString xprop(const QStringList& arguments) {
+    return run(QStringLiteral("xprop"), arguments).out;
 }
 
 Output sorvane(const QStringList& arguments) {
@@ -130,6 +139,77 @@ int visibleWindowsOfClass(const QString& className) {
 bool visibleWindowNamed(const QString& name) {
     return !xdotool({"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(name) + "$"})
                 .isEmpty();
+}
+
+// The ICCCM state the window manager gave a top-level window: "Normal", "Iconic" (minimised) or "Withdrawn".
+QString wmState(quint64 window) {
+    static const QRegularExpression state(QStringLiteral("window state: (\\w+)"));
+    return state.match(xprop({"-id", QString::number(window), "WM_STATE"})).captured(1);
+}
+
+// The windows the window manager manages, bottom to top, and the active one.
+QList<quint64> stackingOrder() {
+    QList<quint64> windows;
+    const QString list = xprop({"-root", "_NET_CLIENT_LIST_STACKING"}).section(QLatin1Char('#'), 1);
+    for (const QString& id : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        windows << id.trimmed().toULongLong(nullptr, 0);
+    return windows;
+}
+quint64 activeWindow() {
+    return xprop({"-root", "_NET_ACTIVE_WINDOW"})
+        .section(QLatin1Char('#'), 1)
+        .trimmed()
+        .toULongLong(nullptr, 0);
+}
+
+// Shown normally (not minimised), active, and stacked above `other`.
+bool isInFront(quint64 window, quint64 other) {
+    const QList<quint64> stacking = stackingOrder();
+    return wmState(window) == QLatin1String("Normal") && isShown(window) && activeWindow() == window &&
+           stacking.indexOf(window) > stacking.indexOf(other);
+}
+
+std::string describe(quint64 window, quint64 other) {
+    QString text;
+    QDebug(&text) << "state" << wmState(window) << "active" << activeWindow()
+                  << xdotool({"getwindowname", QString::number(activeWindow())}) << "stacking"
+                  << stackingOrder() << "ours" << window << "other" << other;
+    return text.toStdString();
+}
+
+// A window of the test's own, which a window brought to the front must come above.
+class OtherWindow {
+public:
+    OtherWindow()
+        : m_window(QStringLiteral("Another window")) {
+        m_window.resize(900, 700);
+    }
+    quint64 id() { return m_window.winId(); }
+    // Shows it in front, active.
+    void showInFront() {
+        m_window.show();
+        m_window.raise();
+        m_window.activateWindow();
+        ASSERT_TRUE(processEventsUntil([&] { return isInFront(id(), 0); }, 20000));
+    }
+    void hide() { m_window.hide(); }
+
+private:
+    QLabel m_window;
+};
+
+// Minimises `window` as its title bar's button would, and waits until the window manager did.
+void minimise(quint64 window) {
+    xdotool({"windowminimize", QString::number(window)});
+    ASSERT_TRUE(processEventsUntil([&] { return wmState(window) == QLatin1String("Iconic"); }, 20000));
+    ASSERT_FALSE(isShown(window));
+}
+
+// The window with this exact title, shown or not.
+quint64 windowNamed(const QString& name) {
+    return xdotool({"search", "--name", "^" + QRegularExpression::escape(name) + "$"})
+        .section(QLatin1Char('\n'), 0, 0)
+        .toULongLong();
 }
 
 QRect workArea() {
@@ -218,6 +298,25 @@ protected:
             },
             20000);
         return icon;
+    }
+
+    // Opens the tray menu with a right click on the icon.
+    QMenu* openMenu(const WindowInfo& icon) {
+        QMenu* menu = environment().statusBar().menu();
+        rightClick(icon.geometry);
+        EXPECT_TRUE(processEventsUntil([&] { return menu->isVisible() && isShown(menu->winId()); }, 20000));
+        return menu;
+    }
+
+    // Chooses the menu entry with this action ("openPreferences") with a click.
+    void choose(const WindowInfo& icon, const QString& action) {
+        QMenu* menu = openMenu(icon);
+        QAction* entry = StatusBarController::item(menu, action);
+        ASSERT_NE(entry, nullptr) << action.toStdString();
+        const QPoint at =
+            windowInfo(menu->winId())->geometry.topLeft() + menu->actionGeometry(entry).center();
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        ASSERT_TRUE(processEventsUntil([&] { return !menu->isVisible(); }, 20000));
     }
 
     ScratchConfig config;
@@ -311,6 +410,86 @@ TEST_F(AppDesktopTest, TrayMenuStartsWatchingCodesPopUpAndTheHotKeyStopsWithANot
     EXPECT_TRUE(processEventsUntil([&] { return !menu->isVisible(); }));
 }
 
+// A minimised window comes back from the menu restored, on top and active; Escape and Ctrl+W close it.
+TEST_F(AppDesktopTest, PreferencesAndAboutComeBackFromTheMenuAndCloseOnEscapeOrCtrlW) {
+    launch();
+    const std::optional<WindowInfo> icon = waitForDockedIcon();
+    ASSERT_TRUE(icon) << "the tray icon did not dock in trayer";
+    OtherWindow other;
+    const std::vector<std::pair<QString, std::function<QWidget*()>>> windows = {
+        {QStringLiteral("openPreferences"),
+         [&] {
+             return environment().preferences().window();
+         }},
+        {QStringLiteral("openAbout"),
+         [&] {
+             return environment().statusBar().aboutWindow();
+         }},
+    };
+    for (const auto& [action, window] : windows) {
+        SCOPED_TRACE(action.toStdString());
+        other.showInFront();
+        choose(*icon, action);
+        ASSERT_NE(window(), nullptr);
+        // Qt makes a new X window each time a closed window is shown again.
+        const auto id = [&] {
+            return window()->winId();
+        };
+        ASSERT_TRUE(processEventsUntil([&] { return isInFront(id(), other.id()); }, 20000))
+            << describe(id(), other.id());
+
+        minimise(id());
+        other.showInFront();
+        choose(*icon, action);
+        EXPECT_TRUE(processEventsUntil([&] { return isInFront(id(), other.id()); }, 20000))
+            << describe(id(), other.id());
+        screenshot(action + QStringLiteral("-restored"));
+
+        for (const char* keys : {"Escape", "ctrl+w"}) {
+            ASSERT_TRUE(processEventsUntil([&] { return isInFront(id(), other.id()); }, 20000))
+                << keys << " " << describe(id(), other.id());
+            const quint64 closed = id();
+            xdotool({"key", keys});
+            EXPECT_TRUE(processEventsUntil([&] { return !window()->isVisible() && !isShown(closed); }, 20000))
+                << keys;
+            choose(*icon, action);
+        }
+        window()->close();
+    }
+}
+
+// While the recorder records, the tray menu opened over it keeps its keys: Down moves in the menu and
+// Ctrl+Q quits rather than becoming the hot key.
+TEST_F(AppDesktopTest, RecorderLeavesTheTrayMenuItsKeys) {
+    launch();
+    const std::optional<WindowInfo> icon = waitForDockedIcon();
+    ASSERT_TRUE(icon) << "the tray icon did not dock in trayer";
+    choose(*icon, QStringLiteral("openPreferences"));
+    QWidget* preferences = environment().preferences().window();
+    ASSERT_TRUE(processEventsUntil([&] { return isInFront(preferences->winId(), 0); }, 20000));
+    const auto* button = preferences->findChild<QPushButton*>(QStringLiteral("shortcutButton"));
+    const QPoint at = windowInfo(preferences->winId())->geometry.topLeft() +
+                      button->mapTo(preferences, button->rect().center());
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    AppSettings& settings = environment().settings();
+    ASSERT_TRUE(processEventsUntil([&] { return settings.isRecordingShortcut.get(); }, 20000));
+
+    QMenu* menu = openMenu(*icon);
+    int quits = 0;
+    QObject::connect(StatusBarController::item(menu, QStringLiteral("quit")), &QAction::triggered,
+                     [&] { ++quits; });
+    xdotool({"key", "Down"});
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return menu->activeAction() == StatusBarController::item(menu, "startWatching"); }, 20000));
+    xdotool({"key", "ctrl+q"});
+    EXPECT_TRUE(processEventsUntil([&] { return quits == 1; }, 20000));
+    EXPECT_FALSE(menu->isVisible());
+    processEventsFor(300);
+    EXPECT_EQ(settings.toggleHotKey.get(), KeyCombo::defaultToggle());
+    EXPECT_TRUE(settings.isRecordingShortcut.get());
+    EXPECT_FALSE(readFile(AppSettings::standardFilePath()).contains(R"(\"keyLabel\":\"Q\")"));
+}
+
 class AppProcessTest : public ::testing::Test {
 protected:
     ScratchConfig config;
@@ -383,8 +562,48 @@ TEST_F(AppProcessTest, ASecondStartHandsOverToTheRunningOneAndStartsNoWatcher) {
     EXPECT_EQ(ControlObject::state(), QStringLiteral("watching"));
 }
 
+// Each way of asking for the preferences restores a minimised window and raises it.
+TEST_F(AppProcessTest, AMinimisedPreferencesWindowComesBackOnEveryRequest) {
+    SorvaneProcess app;
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_EQ(sorvane({"preferences"}).exitCode, 0);
+    quint64 window = 0;
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return (window = windowNamed(QStringLiteral("Sorvane Ayarları"))) && isShown(window); }));
+
+    OtherWindow other;
+    const std::vector<QStringList> requests = {{"preferences"}, {}};
+    for (const QStringList& request : requests) {
+        SCOPED_TRACE(request.join(' ').toStdString());
+        minimise(window);
+        other.showInFront();
+        EXPECT_EQ(sorvane(request).exitCode, 0);
+        EXPECT_TRUE(processEventsUntil([&] { return isInFront(window, other.id()); }, 20000))
+            << describe(window, other.id());
+    }
+}
+
+// `sorvane quit` and the Quit method end the application as the menu does: exit status 0, and the name on
+// the bus is free for the next start.
+TEST_F(AppProcessTest, QuitFromTheCommandLineOrTheBusEndsTheApplication) {
+    for (const bool fromTheBus : {false, true}) {
+        SCOPED_TRACE(fromTheBus ? "Quit" : "sorvane quit");
+        SorvaneProcess app;
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+        if (fromTheBus)
+            EXPECT_TRUE(ControlObject::call(QStringLiteral("Quit")));
+        else
+            EXPECT_EQ(sorvane({"quit"}).exitCode, 0);
+        ASSERT_TRUE(app.waitForExit());
+        EXPECT_EQ(app.exitCode(), 0);
+        const Output after = sorvane({"preferences"});
+        EXPECT_EQ(after.exitCode, 1);
+        EXPECT_EQ(after.err, QStringLiteral("sorvane preferences: Sorvane is not running\n"));
+    }
+}
+
 TEST_F(AppProcessTest, CommandsWithoutARunningApplicationFail) {
-    for (const char* command : {"toggle", "start", "stop", "pause", "preferences"}) {
+    for (const char* command : {"toggle", "start", "stop", "pause", "preferences", "quit"}) {
         const Output output = sorvane({command});
         EXPECT_EQ(output.exitCode, 1) << command;
         EXPECT_EQ(output.err, QStringLiteral("sorvane %1: Sorvane is not running\n").arg(command));
@@ -401,6 +620,28 @@ TEST(AppWithoutTray, ShowsThePreferencesWindowWhenNoTrayComes) {
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Sistem tepsisi bulunamadı; ayarlar penceresi açılıyor")));
     EXPECT_TRUE(processEventsUntil([] { return visibleWindowNamed(QStringLiteral("Sorvane Ayarları")); }));
     screenshot(QStringLiteral("no-tray-preferences"));
+}
+
+// Run on a desktop without a tray (desktop_app_no_tray): once closed, the window comes back on request.
+TEST(AppWithoutTray, TheClosedWindowComesBackOnRequest) {
+    ScratchConfig config;
+    SorvaneProcess app;
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Sistem tepsisi bulunamadı")));
+    // Qt makes a new X window each time a closed window is shown again.
+    quint64 window = 0;
+    const auto shown = [&] {
+        window = windowNamed(QStringLiteral("Sorvane Ayarları"));
+        return window != 0 && isInFront(window, 0);
+    };
+    ASSERT_TRUE(processEventsUntil(shown, 20000));
+    const std::vector<QStringList> requests = {{"preferences"}, {}};
+    for (const QStringList& request : requests) {
+        SCOPED_TRACE(request.join(' ').toStdString());
+        xdotool({"key", "ctrl+w"});
+        ASSERT_TRUE(processEventsUntil([&] { return !isShown(window); }, 20000));
+        EXPECT_EQ(sorvane(request).exitCode, 0);
+        EXPECT_TRUE(processEventsUntil(shown, 20000)) << describe(window, 0);
+    }
 }
 
 } // namespace

@@ -42,6 +42,7 @@ void GlobalHotKeyManager::handlePress(HotKeyIdentity pressed) {
 bool GlobalHotKeyManager::registerHotKey(const KeyCombo& combo) {
     unregisterHotKey();
     const int status = m_backEnd->registerHotKey(combo, identity);
+    m_refusal = status;
     if (status != 0) {
         logRefusal(combo, status);
         return false;
@@ -56,9 +57,10 @@ void GlobalHotKeyManager::handleRefusal(int status) {
     if (!m_registered)
         return;
     m_registered = false;
+    m_refusal = status;
     logRefusal(m_combo, status);
     if (onRefused)
-        onRefused(m_combo);
+        onRefused(m_combo, status);
 }
 
 void GlobalHotKeyManager::logRefusal(const KeyCombo& combo, int status) const {

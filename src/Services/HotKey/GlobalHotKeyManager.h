@@ -18,15 +18,19 @@ public:
     GlobalHotKeyManager& operator=(const GlobalHotKeyManager&) = delete;
 
     // Withdraws any earlier registration, then registers `combo`. False when the system refused it; no hot
-    // key is registered then.
+    // key is registered then, and refusal() tells why.
     bool registerHotKey(const KeyCombo& combo);
     void unregisterHotKey();
     bool isRegistered() const { return m_registered; }
+    // Why the last registration was turned down: a HotKeyBackEnd::Refusal (or the service's own code); 0
+    // while the hot key is registered and before any attempt.
+    int refusal() const { return m_refusal; }
 
     std::function<void()> onPressed;
     // The desktop turned down, later, the combination that registerHotKey() reported as registered (only
-    // where the hot-key service answers later); no hot key is registered any more. Main thread.
-    std::function<void(const KeyCombo&)> onRefused;
+    // where the hot-key service answers later), for the reason given; no hot key is registered any more.
+    // Main thread.
+    std::function<void(const KeyCombo&, int refusal)> onRefused;
 
 private:
     explicit GlobalHotKeyManager(std::unique_ptr<HotKeyBackEnd> backEnd);
@@ -37,5 +41,6 @@ private:
 
     std::unique_ptr<HotKeyBackEnd> m_backEnd;
     bool m_registered = false;
+    int m_refusal = 0;
     KeyCombo m_combo; // the registered one, while m_registered
 };

@@ -29,7 +29,8 @@ const std::unordered_map<quint32, QString>& otherKeyNames() {
     return names;
 }
 
-// The digits 3, 4, 6 and 5 with ⌘⇧ belong to the system's screenshot shortcuts.
+// The digits 3, 4, 6 and 5 with ⌘⇧ alone have always been refused; the rule stays so that every version of
+// Sorvane accepts the same combinations and a stored one stays valid in all of them.
 const std::unordered_set<quint32>& systemReservedWithCmdShift() {
     static const std::unordered_set<quint32> keyCodes = {20, 21, 22, 23};
     return keyCodes;

@@ -1,5 +1,6 @@
 #include "Views/About/AboutWindow.h"
 
+#include "Platform/OrdinaryWindow.h"
 #include "Platform/Symbols.h"
 #include "Platform/TextStyles.h"
 
@@ -36,4 +37,5 @@ AboutWindow::AboutWindow() {
         layout->addWidget(label, 0, Qt::AlignHCenter);
     }
     setFixedSize(sizeHint());
+    OrdinaryWindow::closeOnStandardKeys(*this);
 }

@@ -2,7 +2,8 @@
 
 #include <QWidget>
 
-// A small window that names the application, its version and what it does. Not modal.
+// A small window that names the application, its version and what it does. Not modal; Escape and Ctrl+W
+// close it.
 class AboutWindow : public QWidget {
 public:
     static const QString title;

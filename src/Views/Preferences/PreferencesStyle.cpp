@@ -25,11 +25,13 @@ void makeSecondary(QWidget& widget) {
     setTextColor(widget, widget.palette().color(QPalette::PlaceholderText));
 }
 
+// The disabled colours stay the style's, so that a disabled widget looks dimmed.
 void setTextColor(QWidget& widget, const QColor& color) {
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(group, role, color);
+    }
     widget.setPalette(palette);
 }
 

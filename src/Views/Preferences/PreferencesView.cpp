@@ -114,7 +114,7 @@ QWidget* PreferencesView::makeStartupSection() {
     auto* section = new QGroupBox(QStringLiteral("Başlangıç"), this);
     auto* rows = new QVBoxLayout(section);
 
-    m_launchToggle = new QCheckBox(QStringLiteral("Mac açılınca Sorvane'ı başlat"), section);
+    m_launchToggle = new QCheckBox(QStringLiteral("Oturum açılınca Sorvane'ı başlat"), section);
     m_launchToggle->setObjectName(QStringLiteral("launchAtLoginToggle"));
     connect(m_launchToggle, &QCheckBox::clicked, this, [this](bool on) { m_settings->setLaunchAtLogin(on); });
     rows->addWidget(m_launchToggle);

@@ -1,5 +1,6 @@
 #include "Views/Preferences/PreferencesWindowController.h"
 
+#include "Platform/OrdinaryWindow.h"
 #include "Views/Preferences/PreferencesView.h"
 
 #include <QGuiApplication>
@@ -21,9 +22,7 @@ QWidget* PreferencesWindowController::window() const {
 void PreferencesWindowController::show() {
     if (!m_window)
         createWindow();
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    OrdinaryWindow::bringToFront(*m_window);
 }
 
 void PreferencesWindowController::createWindow() {
@@ -31,6 +30,7 @@ void PreferencesWindowController::createWindow() {
     m_window->setWindowTitle(title);
     m_window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                              Qt::WindowCloseButtonHint);
+    OrdinaryWindow::closeOnStandardKeys(*m_window);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         m_window->move(screen->availableGeometry().center() - m_window->rect().center());
 }

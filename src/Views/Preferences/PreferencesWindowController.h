@@ -8,7 +8,8 @@
 class PreferencesView;
 class QWidget;
 
-// Owns the one preferences window: created on the first show(), then reused (closing only hides it).
+// Owns the one preferences window: created on the first show(), then reused (closing only hides it). Escape
+// and Ctrl+W close it.
 class PreferencesWindowController {
 public:
     PreferencesWindowController(std::shared_ptr<AppSettings> settings,
@@ -19,7 +20,8 @@ public:
 
     static const QString title;
 
-    // Creates the window if needed, then brings it to the front and activates it.
+    // Creates the window if needed, then brings it to the front and activates it, restoring it if it was
+    // minimised.
     void show();
     // Absent until the first show().
     QWidget* window() const;

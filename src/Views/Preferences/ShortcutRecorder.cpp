@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 const QString ShortcutRecorder::recordingText = QStringLiteral("Tuşlara bas…");
 const QString ShortcutRecorder::refusedHint = QStringLiteral("Ör. ⇧⌘ + tuş, ⌥ + tuş, ⌃ + tuş veya F1–F12");
@@ -86,7 +87,7 @@ ShortcutRecorder::~ShortcutRecorder() {
 void ShortcutRecorder::showButtonState() {
     m_button->setText(m_shownRecording ? recordingText : m_shownCombo.displayString());
     const QPalette::ColorRole role = m_shownRecording ? QPalette::Highlight : QPalette::ButtonText;
-    PreferencesStyle::setTextColor(*m_button, palette().color(role));
+    PreferencesStyle::setTextColor(*m_button, palette().color(QPalette::Active, role));
 }
 
 void ShortcutRecorder::setHint(const std::optional<QString>& hint) {
@@ -108,7 +109,17 @@ void ShortcutRecorder::stopRecording() {
     m_isRecording.set(false);
 }
 
-bool ShortcutRecorder::eventFilter(QObject*, QEvent* event) {
+// Only the key presses of the recorder's own window: another window of the application (the tray menu, open
+// while recording) keeps its keys.
+bool ShortcutRecorder::isInThisWindow(const QObject* receiver) const {
+    if (const auto* widget = qobject_cast<const QWidget*>(receiver))
+        return widget->window() == window();
+    return receiver == window()->windowHandle();
+}
+
+bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
+    if (!isInThisWindow(watched))
+        return false;
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept(); // no shortcut fires; the press then comes here as a key press
         return true;

@@ -15,7 +15,7 @@ class QPushButton;
 // The control that records a new key combination: a button showing the combination; a click starts
 // recording, the next acceptable key press becomes the combination, Escape or a second click cancels, and a
 // refused press beeps and shows which combinations are allowed. While recording, every key press in the
-// application comes here and goes no further.
+// recorder's window comes here and goes no further; the application's other windows keep theirs.
 class ShortcutRecorder : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +34,7 @@ protected:
 private:
     void startRecording();
     void stopRecording();
+    bool isInThisWindow(const QObject* receiver) const;
     void handleKeyPress(const QKeyEvent& event);
     void setHint(const std::optional<QString>& hint);
     void showButtonState();
