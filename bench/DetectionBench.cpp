@@ -55,6 +55,11 @@ void registerHostileFrames() {
     add("finderPatterns880", [] { return HostileFrames::finderPatternFlood(880); });
     add("finderPatterns1856", [] { return HostileFrames::finderPatternFlood(1856); });
     add("finderPatterns4263", [] { return HostileFrames::finderPatternFlood(4263); });
+    // Grey on grey across the decoder's threshold, and stretched to three times their width.
+    add("finderPatterns880Grey", [] {
+        return HostileFrames::finderPatternFlood(880, {"#787878", "#888888"});
+    });
+    add("finderPatterns880Stretched", [] { return HostileFrames::finderPatternFlood(880, {.stretch = 3}); });
     add("smallCodes576", [] { return HostileFrames::codeGrid(576); });
     add("smallCodes144", [] { return HostileFrames::codeGrid(144); });
     add("greyNoise", [] { return HostileFrames::noise(1, false); });

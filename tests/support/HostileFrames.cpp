@@ -9,28 +9,31 @@
 namespace HostileFrames {
 namespace {
 
-// One finder pattern of 7×7 modules with its top-left corner at `origin`.
-void paintFinderPattern(QPainter& painter, QPoint origin, int module) {
-    painter.fillRect(QRect(origin, QSize(7 * module, 7 * module)), Qt::black);
-    painter.fillRect(QRect(origin + QPoint(module, module), QSize(5 * module, 5 * module)), Qt::white);
-    painter.fillRect(QRect(origin + QPoint(2 * module, 2 * module), QSize(3 * module, 3 * module)),
-                     Qt::black);
+// One finder pattern of 7×7 modules, each `module` wide, with its top-left corner at `origin`.
+void paintFinderPattern(QPainter& painter, QPoint origin, QSize module, const FloodStyle& style) {
+    for (int ring = 0; ring < 3; ++ring) {
+        const QPoint corner(origin.x() + ring * module.width(), origin.y() + ring * module.height());
+        const QSize side((7 - 2 * ring) * module.width(), (7 - 2 * ring) * module.height());
+        painter.fillRect(QRect(corner, side), ring == 1 ? style.light : style.dark);
+    }
 }
 
 } // namespace
 
-QImage finderPatternFlood(QSize size, int count, QRect area) {
+QImage finderPatternFlood(QSize size, int count, QRect area, const FloodStyle& style) {
     QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    image.fill(style.light);
     // A grid of about the area's shape with room for `count` cells; a pattern and a gap of 3 modules each.
-    const double cellSide = std::sqrt(double(area.width()) * area.height() / count);
-    const int columns = std::max(1, int(std::floor(area.width() / cellSide)));
+    const double cellWidth = std::sqrt(double(area.width()) * area.height() / count / style.stretch);
+    const int columns = std::max(1, int(std::floor(area.width() / cellWidth)));
     const int rows = (count + columns - 1) / columns;
-    const int cell = std::min(area.width() / columns, area.height() / rows);
-    const int module = std::max(1, cell / 10);
+    const int cell = std::min(area.width() / columns, area.height() / rows / style.stretch);
+    const QSize module(std::max(1, cell / 10), std::max(1, cell / 10) * style.stretch);
     QPainter painter(&image);
-    for (int i = 0; i < count; ++i)
-        paintFinderPattern(painter, area.topLeft() + QPoint(i % columns * cell, i / columns * cell), module);
+    for (int i = 0; i < count; ++i) {
+        const QPoint at(i % columns * cell, i / columns * cell * style.stretch);
+        paintFinderPattern(painter, area.topLeft() + at, module, style);
+    }
     return image;
 }
 

@@ -9,8 +9,9 @@
 
 namespace {
 
-constexpr int rowStep = 2;            // modules of 2 px give a centre run 6 px tall: every other row finds it
-constexpr int swing = 24;             // brightness change that ends a run
+constexpr int rowStep = 2; // modules of 2 px give a centre run 6 px tall: every other row finds it
+constexpr int decoderFirstRow = 2, decoderRowStep = 3; // the rows the decoder's first look crosses
+constexpr int swing = 24;                              // brightness change that ends a run
 constexpr double groupReach = 100;    // modules between patterns of one code (versions up to about 20)
 constexpr int decoderThreshold = 127; // the decoder's fixed threshold: darker is dark, brighter light
 constexpr double regionMargin = 8;    // modules from a pattern's centre to beyond the code's quiet zone
@@ -101,13 +102,16 @@ int totalOf(const Runs& runs) {
 }
 
 // Confirms a hit found across a row by crossing it vertically, across again through the corrected centre
-// and diagonally, as the decoder's own finder does; gives the pattern's centre and module size.
+// and diagonally, as the decoder's own finder does; gives the pattern's centre and module size. Along the
+// threshold, which counts what the decoder's first look may meet, it is as lenient as that look: a pattern
+// may be up to five times as tall as wide, and the diagonal is not checked.
 template <Edges edges>
 bool confirm(const LuminanceImage& image, int x, int y, const Runs& across, bool lightCentre,
              FinderPattern& pattern) {
+    constexpr int spread = edges == Edges::threshold ? 5 : 2;
     const int width = image.width(), height = image.height(), total = totalOf(across);
     const auto similar = [total](const Runs& runs) {
-        return hasFinderRatios(runs) && totalOf(runs) * 2 >= total && totalOf(runs) <= total * 2;
+        return hasFinderRatios(runs) && totalOf(runs) * spread >= total && totalOf(runs) <= total * spread;
     };
     // Blur rounds the rings' corners, which shortens the centre run on the diagonal: there it need only
     // be the longest.
@@ -116,19 +120,20 @@ bool confirm(const LuminanceImage& image, int x, int y, const Runs& across, bool
     };
     Runs vertical, horizontal, diagonal;
     int offset = 0;
-    if (!crossingRuns<edges>(image, x, y, width, y + 1, height - y, 2 * total, lightCentre, vertical,
+    if (!crossingRuns<edges>(image, x, y, width, y + 1, height - y, spread * total, lightCentre, vertical,
                              offset) ||
         !similar(vertical))
         return false;
     y += offset;
-    if (!crossingRuns<edges>(image, x, y, 1, x + 1, width - x, 2 * total, lightCentre, horizontal, offset) ||
+    if (!crossingRuns<edges>(image, x, y, 1, x + 1, width - x, spread * total, lightCentre, horizontal,
+                             offset) ||
         !similar(horizontal))
         return false;
     x += offset;
     const int diagonalBefore = std::min(x, y) + 1, diagonalAfter = std::min(width - x, height - y);
-    if (!crossingRuns<edges>(image, x, y, width + 1, diagonalBefore, diagonalAfter, 2 * total, lightCentre,
-                             diagonal, offset) ||
-        !centreLongest(diagonal))
+    if (edges == Edges::swings && (!crossingRuns<edges>(image, x, y, width + 1, diagonalBefore, diagonalAfter,
+                                                        2 * total, lightCentre, diagonal, offset) ||
+                                   !centreLongest(diagonal)))
         return false;
     pattern = {x + 0.5, y + 0.5, (totalOf(horizontal) + totalOf(vertical)) / 14.0, lightCentre};
     return true;
@@ -199,7 +204,7 @@ void scanRow(const LuminanceImage& image, int y, size_t limit, std::vector<Finde
     Runs runs{};
     int runStart = 0, completed = 0;
     const int width = image.width();
-    for (int x = nextChange<edges>(row, 1, width, tracker.light()); x < width && patterns.size() < limit;
+    for (int x = nextChange<edges>(row, 1, width, tracker.light()); x < width;
          x = nextChange<edges>(row, x + 1, width, tracker.light())) {
         if (!tracker.startsRun(row[x]))
             continue;
@@ -211,8 +216,12 @@ void scanRow(const LuminanceImage& image, int y, size_t limit, std::vector<Finde
         // The run just ended has the centre's polarity, the opposite of the one beginning now.
         const int centreX = x - runs[4] - runs[3] - (runs[2] + 1) / 2;
         FinderPattern pattern;
-        if (confirm<edges>(image, centreX, y, runs, !tracker.light(), pattern) && !isKnown(patterns, pattern))
+        if (confirm<edges>(image, centreX, y, runs, !tracker.light(), pattern) &&
+            !isKnown(patterns, pattern)) {
             patterns.push_back(pattern);
+            if (patterns.size() == limit)
+                return;
+        }
     }
 }
 
@@ -266,9 +275,13 @@ CandidateRegion regionAround(const LuminanceImage& image, std::vector<FinderPatt
 std::vector<FinderPattern> FinderPatternScanner::findPatterns(const LuminanceImage& image, Edges edges,
                                                               size_t limit) {
     std::vector<FinderPattern> patterns;
-    for (int y = 0; y < image.height() && patterns.size() < limit; y += rowStep)
-        edges == Edges::threshold ? scanRow<Edges::threshold>(image, y, limit, patterns)
-                                  : scanRow<Edges::swings>(image, y, limit, patterns);
+    if (edges == Edges::threshold) {
+        for (int y = decoderFirstRow; y < image.height() && patterns.size() < limit; y += decoderRowStep)
+            scanRow<Edges::threshold>(image, y, limit, patterns);
+    } else {
+        for (int y = 0; y < image.height() && patterns.size() < limit; y += rowStep)
+            scanRow<Edges::swings>(image, y, limit, patterns);
+    }
     return patterns;
 }
 
