@@ -9,6 +9,7 @@
 #include <ZXing/ReadBarcode.h>
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <exception>
 #include <utility>
 
@@ -26,7 +27,7 @@ constexpr size_t patternsInView = 4096;
 constexpr size_t patternsInRegions = 512;
 
 // How often the first look is split into four overlapping parts while it holds too many patterns: the
-// smallest part is an eighth of the frame's width and height, room for 18 codes of 2 px modules.
+// smallest part is about a quarter of the frame's width and height.
 constexpr int maxSplits = 3;
 
 // Close looks per frame at most: enough for several missed codes. Each reads its region again at smaller
@@ -42,6 +43,19 @@ constexpr long long pixelsPerTriple = 32;
 constexpr long long pixelsPerAttempt = 2700;
 constexpr long long attemptsPerLook = 256;
 constexpr long long workPerFrame = 40'000'000;
+
+// A last guard beside the count: no look begins once the search has used this much of the thread's
+// processor time. The count keeps every frame measured far below it; the guard holds should the decoder
+// meet more than the count foresaw, at the price of results that then depend on the machine's speed.
+constexpr double lastLookAfterMilliseconds = 150;
+
+// The processor time the calling thread has used, in milliseconds: unlike the wall clock, it does not
+// grow while other work holds the processor.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 ZXing::DecodeHints frameHints() {
     return ZXing::DecodeHints()
@@ -67,7 +81,7 @@ struct Area {
 };
 
 // The four quarters of the area, each grown towards the others by an eighth of the area's size, so that a
-// code that small lies whole in one of them wherever it stands.
+// code up to a quarter of the area's size lies whole in one of them wherever it stands.
 std::array<Area, 4> quarters(const Area& area) {
     const int halfWidth = area.width / 2, halfHeight = area.height / 2;
     const int overlapX = area.width / 8, overlapY = area.height / 8;
@@ -82,13 +96,15 @@ std::array<Area, 4> quarters(const Area& area) {
 class WorkBudget {
 public:
     explicit WorkBudget(std::stop_token stop)
-        : m_stop(std::move(stop)) {}
+        : m_stop(std::move(stop))
+        , m_start(threadMilliseconds()) {}
 
     bool take(const Area& area, size_t patterns, int passes = 1) {
         const long long triples = (long long)patterns * (long long)patterns * (long long)patterns / 6;
         const long long cost = (long long)area.width * area.height + pixelsPerTriple * triples +
                                pixelsPerAttempt * std::min(triples, attemptsPerLook);
-        if (m_stop.stop_requested() || passes * cost > m_left)
+        if (m_stop.stop_requested() || passes * cost > m_left ||
+            threadMilliseconds() - m_start > lastLookAfterMilliseconds)
             return false;
         m_left -= passes * cost;
         return true;
@@ -96,6 +112,7 @@ public:
 
 private:
     std::stop_token m_stop;
+    double m_start;
     long long m_left = workPerFrame;
 };
 
