@@ -9,7 +9,9 @@
 #include "support/QrImages.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
@@ -37,18 +39,35 @@ void detectOnDarkDesktopWithoutCodes(benchmark::State& state) {
 }
 BENCHMARK(detectOnDarkDesktopWithoutCodes)->Unit(benchmark::kMillisecond);
 
-// Frames made to be expensive: whatever a frame shows, its search must stay within a quarter of a second.
+// The processor time the calling thread has used, in milliseconds.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Frames made to be expensive: whatever a frame shows, its search must stay within a quarter of a second of
+// processor time, so the slowest search fails the benchmark beyond that.
+void detectOnHostileFrame(benchmark::State& state, QImage (*make)()) {
+    const QImage image = make();
+    const QRDetectionService detector;
+    size_t found = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        const double start = threadMilliseconds();
+        found = detector.detect(frameOf(image)).size();
+        slowest = std::max(slowest, threadMilliseconds() - start);
+    }
+    state.counters["codes"] = double(found);
+    state.counters["slowest_ms"] = slowest;
+    if (slowest > 250)
+        state.SkipWithError("a search took longer than 250 ms");
+}
+
 void registerHostileFrames() {
     const auto add = [](const std::string& name, QImage (*make)()) {
-        benchmark::RegisterBenchmark(("detectOnHostileFrame/" + name).c_str(), [make](
-                                                                                   benchmark::State& state) {
-            const QImage image = make();
-            const QRDetectionService detector;
-            size_t found = 0;
-            for (auto _ : state)
-                found = detector.detect(frameOf(image)).size();
-            state.counters["codes"] = double(found);
-        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("detectOnHostileFrame/" + name).c_str(), detectOnHostileFrame, make)
+            ->Unit(benchmark::kMillisecond);
     };
     add("finderPatterns170", [] { return HostileFrames::finderPatternFlood(170); });
     add("finderPatterns448", [] { return HostileFrames::finderPatternFlood(448); });

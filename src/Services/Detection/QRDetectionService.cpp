@@ -57,6 +57,8 @@ double threadMilliseconds() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// The whole frame: the fixed threshold suits screens (sharp edges, full contrast) and costs a fraction
+// of the local-average binarizer; trying harder scans every row, which codes of 2 px modules need.
 ZXing::DecodeHints frameHints() {
     return ZXing::DecodeHints()
         .setFormats(ZXing::BarcodeFormat::QRCode)
