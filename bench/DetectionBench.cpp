@@ -5,10 +5,13 @@
 #include "Services/Detection/LuminanceImage.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Services/ScreenCapture/FrameReducer.h"
+#include "support/HostileFrames.h"
 #include "support/QrImages.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
@@ -36,6 +39,53 @@ void detectOnDarkDesktopWithoutCodes(benchmark::State& state) {
 }
 BENCHMARK(detectOnDarkDesktopWithoutCodes)->Unit(benchmark::kMillisecond);
 
+// The processor time the calling thread has used, in milliseconds.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Frames made to be expensive: whatever a frame shows, its search must stay within a quarter of a second of
+// processor time, so the slowest search fails the benchmark beyond that.
+void detectOnHostileFrame(benchmark::State& state, QImage (*make)()) {
+    const QImage image = make();
+    const QRDetectionService detector;
+    size_t found = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        const double start = threadMilliseconds();
+        found = detector.detect(frameOf(image)).size();
+        slowest = std::max(slowest, threadMilliseconds() - start);
+    }
+    state.counters["codes"] = double(found);
+    state.counters["slowest_ms"] = slowest;
+    if (slowest > 250)
+        state.SkipWithError("a search took longer than 250 ms");
+}
+
+void registerHostileFrames() {
+    const auto add = [](const std::string& name, QImage (*make)()) {
+        benchmark::RegisterBenchmark(("detectOnHostileFrame/" + name).c_str(), detectOnHostileFrame, make)
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("finderPatterns170", [] { return HostileFrames::finderPatternFlood(170); });
+    add("finderPatterns448", [] { return HostileFrames::finderPatternFlood(448); });
+    add("finderPatterns880", [] { return HostileFrames::finderPatternFlood(880); });
+    add("finderPatterns1856", [] { return HostileFrames::finderPatternFlood(1856); });
+    add("finderPatterns4263", [] { return HostileFrames::finderPatternFlood(4263); });
+    // Grey on grey across the decoder's threshold, and stretched to three times their width.
+    add("finderPatterns880Grey", [] {
+        return HostileFrames::finderPatternFlood(880, {"#787878", "#888888"});
+    });
+    add("finderPatterns880Stretched", [] { return HostileFrames::finderPatternFlood(880, {.stretch = 3}); });
+    add("smallCodes576", [] { return HostileFrames::codeGrid(576); });
+    add("smallCodes144", [] { return HostileFrames::codeGrid(144); });
+    add("greyNoise", [] { return HostileFrames::noise(1, false); });
+    add("moduleNoise2px", [] { return HostileFrames::noise(2, true); });
+    add("moduleNoise3px", [] { return HostileFrames::noise(3, true); });
+}
+
 void luminanceOf1080p(benchmark::State& state) {
     const QImage image = ScreenFrames::desktopWithCodes(0).image;
     for (auto _ : state)
@@ -46,11 +96,22 @@ BENCHMARK(luminanceOf1080p)->Unit(benchmark::kMillisecond);
 void finderPatternScanOf1080p(benchmark::State& state) {
     const LuminanceImage image(frameOf(ScreenFrames::desktopWithCodes(0).image));
     for (auto _ : state)
-        benchmark::DoNotOptimize(FinderPatternScanner::candidateRegions(image).data());
+        benchmark::DoNotOptimize(
+            FinderPatternScanner::candidateRegions(image, FinderPatternScanner::findPatterns(image)).data());
     state.counters["patterns"] = double(FinderPatternScanner::findPatterns(image).size());
-    state.counters["regions"] = double(FinderPatternScanner::candidateRegions(image).size());
+    state.counters["regions"] = double(
+        FinderPatternScanner::candidateRegions(image, FinderPatternScanner::findPatterns(image)).size());
 }
 BENCHMARK(finderPatternScanOf1080p)->Unit(benchmark::kMillisecond);
+
+// The scan that tells how many finder patterns the decoder's first look would meet.
+void thresholdPatternScanOf1080p(benchmark::State& state) {
+    const LuminanceImage image(frameOf(ScreenFrames::desktopWithCodes(0).image));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FinderPatternScanner::findPatterns(image, Edges::threshold).data());
+    state.counters["patterns"] = double(FinderPatternScanner::findPatterns(image, Edges::threshold).size());
+}
+BENCHMARK(thresholdPatternScanOf1080p)->Unit(benchmark::kMillisecond);
 
 void reduce4KTo1080p(benchmark::State& state) {
     const QImage image = ScreenFrames::desktop4K();
@@ -66,6 +127,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
+    registerHostileFrames();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -1,7 +1,10 @@
 #include "Services/Detection/QRDetectionService.h"
+#include "support/HostileFrames.h"
 #include "support/LogCapture.h"
 #include "support/QrImages.h"
 
+#include <QPainter>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,6 +147,41 @@ TEST(QRDetectionServiceTest, LeavesOutBinaryPayloads) {
     const auto codes =
         detect(composeFrame({600, 600}, {{makeQrImage(binary, {.eightBit = true}), {100, 100}}}));
     EXPECT_TRUE(codes.empty());
+}
+
+// The processor time the calling thread has used, in seconds.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Two thirds of the frame flooded with finder-like squares, real codes in the rest. Searching every triple
+// of squares took minutes; a bounded search leaves the flood and keeps the codes it found beside it. The
+// bound of seconds only tells a bounded search from that one, on any build.
+TEST(QRDetectionServiceTest, AFloodOfFinderPatternsIsSearchedBoundedlyAndTheCodesBesideItAreKept) {
+    QImage frame = HostileFrames::finderPatternFlood({1920, 1080}, 2800, {640, 0, 1280, 1080});
+    QPainter painter(&frame);
+    const QStringList payloads{QStringLiteral("tel:1"), QStringLiteral("tel:2"), QStringLiteral("tel:3")};
+    for (int i = 0; i < payloads.size(); ++i)
+        painter.drawImage(QPoint(40, 40 + 330 * i), makeQrImage(payloads[i]));
+    painter.end();
+
+    const double start = threadSeconds();
+    const auto codes = detect(frame);
+    EXPECT_LT(threadSeconds() - start, 20.0);
+    QStringList found;
+    for (const DetectedCode& code : codes)
+        found << code.payload;
+    found.sort();
+    EXPECT_EQ(found, payloads);
+}
+
+TEST(QRDetectionServiceTest, AnAbandonedSearchReadsNothingMore) {
+    const QImage frame = composeFrame({800, 600}, {{makeQrImage(QStringLiteral("tel:1")), {100, 80}}});
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(QRDetectionService().detect(frameOf(frame), stop.get_token()).empty());
 }
 
 } // namespace

@@ -9,15 +9,17 @@
 
 namespace {
 
-constexpr int rowStep = 2;          // modules of 2 px give a centre run 6 px tall: every other row finds it
-constexpr int swing = 24;           // brightness change that ends a run
-constexpr double groupReach = 100;  // modules between patterns of one code (versions up to about 20)
-constexpr size_t maxPatterns = 512; // bounds the work on noisy images; a screen of codes has far fewer
-constexpr double regionMargin = 8;  // modules from a pattern's centre to beyond the code's quiet zone
+constexpr int rowStep = 2; // modules of 2 px give a centre run 6 px tall: every other row finds it
+constexpr int decoderFirstRow = 2, decoderRowStep = 3; // the rows the decoder's first look crosses
+constexpr int swing = 24;                              // brightness change that ends a run
+constexpr double groupReach = 100;    // modules between patterns of one code (versions up to about 20)
+constexpr int decoderThreshold = 127; // the decoder's fixed threshold: darker is dark, brighter light
+constexpr double regionMargin = 8;    // modules from a pattern's centre to beyond the code's quiet zone
 
-// Follows a line of pixels and tells where a new run of light or dark begins: when the brightness has
-// moved `swing` away from the extreme of the current run, against the run's direction.
-class RunTracker {
+// Follows a line of pixels and tells where a new run of light or dark begins. Along swings: when the
+// brightness has moved `swing` away from the extreme of the current run, against the run's direction.
+// Along the threshold: when the brightness crosses it.
+template <Edges edges> class RunTracker {
 public:
     RunTracker(std::uint8_t first, bool light)
         : m_direction(light ? 1 : -1)
@@ -26,6 +28,12 @@ public:
     bool light() const { return m_direction > 0; }
 
     bool startsRun(std::uint8_t value) {
+        if constexpr (edges == Edges::threshold) {
+            if ((value > decoderThreshold) == light())
+                return false;
+            m_direction = -m_direction;
+            return true;
+        }
         const int against = m_direction * (m_extreme - int(value));
         if (against > swing) {
             m_direction = -m_direction;
@@ -57,9 +65,10 @@ bool hasFinderRatios(const Runs& runs) {
 
 // The lengths of the first three runs met walking from `start` (counted in) along a line, or false when
 // the line ends or `limit` pixels pass first.
+template <Edges edges>
 bool runsFrom(const std::uint8_t* start, std::ptrdiff_t stride, int available, int limit, bool light,
               std::array<int, 3>& lengths) {
-    RunTracker tracker(*start, light);
+    RunTracker<edges> tracker(*start, light);
     int found = 0, runStart = 0;
     for (int i = 1; i < std::min(available, limit); ++i) {
         if (!tracker.startsRun(start[i * stride]))
@@ -75,12 +84,13 @@ bool runsFrom(const std::uint8_t* start, std::ptrdiff_t stride, int available, i
 // The five runs crossing (x, y) along a line of pixels `stride` apart, `before` and `after` of them
 // available on either side, if there are five within `limit`; `offset` tells how far the centre run's
 // middle lies from (x, y).
+template <Edges edges>
 bool crossingRuns(const LuminanceImage& image, int x, int y, std::ptrdiff_t stride, int before, int after,
                   int limit, bool lightCentre, Runs& runs, int& offset) {
     const std::uint8_t* start = image.data() + std::ptrdiff_t(y) * image.width() + x;
     std::array<int, 3> back{}, ahead{};
-    if (!runsFrom(start, -stride, before, limit, lightCentre, back) ||
-        !runsFrom(start, stride, after, limit, lightCentre, ahead))
+    if (!runsFrom<edges>(start, -stride, before, limit, lightCentre, back) ||
+        !runsFrom<edges>(start, stride, after, limit, lightCentre, ahead))
         return false;
     runs = {back[2], back[1], back[0] + ahead[0] - 1, ahead[1], ahead[2]};
     offset = (ahead[0] - back[0]) / 2;
@@ -92,12 +102,16 @@ int totalOf(const Runs& runs) {
 }
 
 // Confirms a hit found across a row by crossing it vertically, across again through the corrected centre
-// and diagonally, as the decoder's own finder does; gives the pattern's centre and module size.
+// and diagonally, as the decoder's own finder does; gives the pattern's centre and module size. Along the
+// threshold, which counts what the decoder's first look may meet, it is as lenient as that look: a pattern
+// may be up to five times as tall as wide, and the diagonal is not checked.
+template <Edges edges>
 bool confirm(const LuminanceImage& image, int x, int y, const Runs& across, bool lightCentre,
              FinderPattern& pattern) {
+    constexpr int spread = edges == Edges::threshold ? 5 : 2;
     const int width = image.width(), height = image.height(), total = totalOf(across);
     const auto similar = [total](const Runs& runs) {
-        return hasFinderRatios(runs) && totalOf(runs) * 2 >= total && totalOf(runs) <= total * 2;
+        return hasFinderRatios(runs) && totalOf(runs) * spread >= total && totalOf(runs) <= total * spread;
     };
     // Blur rounds the rings' corners, which shortens the centre run on the diagonal: there it need only
     // be the longest.
@@ -106,29 +120,37 @@ bool confirm(const LuminanceImage& image, int x, int y, const Runs& across, bool
     };
     Runs vertical, horizontal, diagonal;
     int offset = 0;
-    if (!crossingRuns(image, x, y, width, y + 1, height - y, 2 * total, lightCentre, vertical, offset) ||
+    if (!crossingRuns<edges>(image, x, y, width, y + 1, height - y, spread * total, lightCentre, vertical,
+                             offset) ||
         !similar(vertical))
         return false;
     y += offset;
-    if (!crossingRuns(image, x, y, 1, x + 1, width - x, 2 * total, lightCentre, horizontal, offset) ||
+    if (!crossingRuns<edges>(image, x, y, 1, x + 1, width - x, spread * total, lightCentre, horizontal,
+                             offset) ||
         !similar(horizontal))
         return false;
     x += offset;
     const int diagonalBefore = std::min(x, y) + 1, diagonalAfter = std::min(width - x, height - y);
-    if (!crossingRuns(image, x, y, width + 1, diagonalBefore, diagonalAfter, 2 * total, lightCentre, diagonal,
-                      offset) ||
-        !centreLongest(diagonal))
+    if (edges == Edges::swings && (!crossingRuns<edges>(image, x, y, width + 1, diagonalBefore, diagonalAfter,
+                                                        2 * total, lightCentre, diagonal, offset) ||
+                                   !centreLongest(diagonal)))
         return false;
     pattern = {x + 0.5, y + 0.5, (totalOf(horizontal) + totalOf(vertical)) / 14.0, lightCentre};
     return true;
 }
 
+// Whether the pattern was found before, from an earlier row. Patterns come in the order of their rows, so
+// only the last ones found can lie that close above it.
 bool isKnown(const std::vector<FinderPattern>& patterns, const FinderPattern& pattern) {
-    return std::any_of(patterns.begin(), patterns.end(), [&](const FinderPattern& other) {
-        const double reach = 2 * std::max(other.moduleSize, pattern.moduleSize);
-        return other.lightCentre == pattern.lightCentre && std::abs(other.x - pattern.x) <= reach &&
-               std::abs(other.y - pattern.y) <= reach;
-    });
+    for (auto other = patterns.rbegin(); other != patterns.rend(); ++other) {
+        const double reach = 2 * std::max(other->moduleSize, pattern.moduleSize);
+        if (other->y < pattern.y - 8 * reach)
+            break;
+        if (other->lightCentre == pattern.lightCentre && std::abs(other->x - pattern.x) <= reach &&
+            std::abs(other->y - pattern.y) <= reach)
+            return true;
+    }
+    return false;
 }
 
 // The position of the first block of eight pixels from `x` on that is not all the colour of the pixel
@@ -143,9 +165,31 @@ int skipFlat(const std::uint8_t* row, int x, int width) {
     return x;
 }
 
+// The position of the first block of eight pixels from `x` on that does not lie wholly on the side of the
+// threshold where the run is. Above the threshold is where a pixel's top bit is set.
+int skipOneSide(const std::uint8_t* row, int x, int width, bool light) {
+    static_assert(decoderThreshold == 127);
+    const std::uint64_t topBits = 0x8080808080808080ull, side = light ? topBits : 0;
+    for (std::uint64_t block; x + 8 <= width; x += 8) {
+        std::memcpy(&block, row + x, 8);
+        if ((block & topBits) != side)
+            break;
+    }
+    return x;
+}
+
+// Where a run may begin next, from `x` on.
+template <Edges edges> int nextChange(const std::uint8_t* row, int x, int width, bool light) {
+    if constexpr (edges == Edges::threshold)
+        return skipOneSide(row, x, width, light);
+    return skipFlat(row, x, width);
+}
+
 // Whether a row begins light: compared with the first pixel that differs from its start by a swing, not
 // with a fixed threshold, so that a light code on a grey background starts out right.
-bool beginsLight(const std::uint8_t* row, int width) {
+template <Edges edges> bool beginsLight(const std::uint8_t* row, int width) {
+    if constexpr (edges == Edges::threshold)
+        return row[0] > decoderThreshold;
     for (int x = 1; x < width; ++x) {
         if (std::abs(int(row[x]) - int(row[0])) > swing)
             return row[x] < row[0];
@@ -153,13 +197,15 @@ bool beginsLight(const std::uint8_t* row, int width) {
     return true;
 }
 
-void scanRow(const LuminanceImage& image, int y, std::vector<FinderPattern>& patterns) {
+template <Edges edges>
+void scanRow(const LuminanceImage& image, int y, size_t limit, std::vector<FinderPattern>& patterns) {
     const std::uint8_t* row = image.row(y);
-    RunTracker tracker(row[0], beginsLight(row, image.width()));
+    RunTracker<edges> tracker(row[0], beginsLight<edges>(row, image.width()));
     Runs runs{};
     int runStart = 0, completed = 0;
-    for (int x = skipFlat(row, 1, image.width()); x < image.width();
-         x = skipFlat(row, x + 1, image.width())) {
+    const int width = image.width();
+    for (int x = nextChange<edges>(row, 1, width, tracker.light()); x < width;
+         x = nextChange<edges>(row, x + 1, width, tracker.light())) {
         if (!tracker.startsRun(row[x]))
             continue;
         std::rotate(runs.begin(), runs.begin() + 1, runs.end());
@@ -170,8 +216,12 @@ void scanRow(const LuminanceImage& image, int y, std::vector<FinderPattern>& pat
         // The run just ended has the centre's polarity, the opposite of the one beginning now.
         const int centreX = x - runs[4] - runs[3] - (runs[2] + 1) / 2;
         FinderPattern pattern;
-        if (confirm(image, centreX, y, runs, !tracker.light(), pattern) && !isKnown(patterns, pattern))
+        if (confirm<edges>(image, centreX, y, runs, !tracker.light(), pattern) &&
+            !isKnown(patterns, pattern)) {
             patterns.push_back(pattern);
+            if (patterns.size() == limit)
+                return;
+        }
     }
 }
 
@@ -222,15 +272,22 @@ CandidateRegion regionAround(const LuminanceImage& image, std::vector<FinderPatt
 
 } // namespace
 
-std::vector<FinderPattern> FinderPatternScanner::findPatterns(const LuminanceImage& image) {
+std::vector<FinderPattern> FinderPatternScanner::findPatterns(const LuminanceImage& image, Edges edges,
+                                                              size_t limit) {
     std::vector<FinderPattern> patterns;
-    for (int y = 0; y < image.height() && patterns.size() < maxPatterns; y += rowStep)
-        scanRow(image, y, patterns);
+    if (edges == Edges::threshold) {
+        for (int y = decoderFirstRow; y < image.height() && patterns.size() < limit; y += decoderRowStep)
+            scanRow<Edges::threshold>(image, y, limit, patterns);
+    } else {
+        for (int y = 0; y < image.height() && patterns.size() < limit; y += rowStep)
+            scanRow<Edges::swings>(image, y, limit, patterns);
+    }
     return patterns;
 }
 
-std::vector<CandidateRegion> FinderPatternScanner::candidateRegions(const LuminanceImage& image) {
-    const std::vector<FinderPattern> patterns = findPatterns(image);
+std::vector<CandidateRegion>
+FinderPatternScanner::candidateRegions(const LuminanceImage& image,
+                                       const std::vector<FinderPattern>& patterns) {
     std::vector<CandidateRegion> regions;
     for (const std::vector<size_t>& group : groups(patterns)) {
         std::vector<FinderPattern> members;

@@ -20,12 +20,22 @@ struct CandidateRegion {
     std::vector<FinderPattern> patterns;
 };
 
-// A cheap scan for finder patterns of either polarity. It follows the swings of the brightness rather
-// than comparing with a threshold, so it also sees codes of low contrast or in unusual colours.
+// Where a line of pixels changes from light to dark and back.
+enum class Edges {
+    swings, // where the brightness swings far enough from the run's extreme: codes of any contrast and level
+    threshold, // where it crosses the decoder's fixed threshold: the patterns the decoder's first look meets
+};
+
+// A cheap scan for finder patterns of either polarity. Along swings of the brightness, rather than against
+// a threshold, it also sees codes of low contrast or in unusual colours.
 class FinderPatternScanner {
 public:
-    static std::vector<FinderPattern> findPatterns(const LuminanceImage& image);
-    // Groups of at least two nearby patterns of one polarity and size, as regions clipped to the image;
-    // the likeliest codes (three or more patterns) first.
-    static std::vector<CandidateRegion> candidateRegions(const LuminanceImage& image);
+    // The patterns found row by row from the top, the first `limit` of them at most. The limit bounds the
+    // work on images flooded with patterns; a screen of codes has far fewer than the default.
+    static std::vector<FinderPattern> findPatterns(const LuminanceImage& image, Edges edges = Edges::swings,
+                                                   size_t limit = 512);
+    // Groups of at least two nearby patterns of one polarity and size among those found in the image, as
+    // regions clipped to it; the likeliest codes (three or more patterns) first.
+    static std::vector<CandidateRegion> candidateRegions(const LuminanceImage& image,
+                                                         const std::vector<FinderPattern>& patterns);
 };

@@ -8,13 +8,54 @@
 #include <QStringDecoder>
 #include <ZXing/ReadBarcode.h>
 #include <algorithm>
+#include <array>
+#include <ctime>
 #include <exception>
+#include <utility>
 
 namespace {
 
-// Close looks per frame at most: enough for several missed codes, and a bound on the time a frame full
-// of noise, where finder-like patterns appear by chance, can take.
+// The most finder patterns one look of the decoder may meet. The decoder tries every triple of patterns of
+// about one size as the corners of a code, so its work grows with the cube of this number.
+constexpr size_t maxPatternsPerLook = 64;
+
+// The patterns the first look's scan gathers at most; on a frame flooded with smaller ones it stops early.
+constexpr size_t patternsInView = 4096;
+
+// The patterns the close looks choose among at most: groups of them become regions, at a cost that grows
+// with the square of their number.
+constexpr size_t patternsInRegions = 512;
+
+// How often the first look is split into four overlapping parts while it holds too many patterns: the
+// smallest part is about a quarter of the frame's width and height.
+constexpr int maxSplits = 3;
+
+// Close looks per frame at most: enough for several missed codes. Each reads its region again at smaller
+// scales when the first reading finds nothing, which may double its cost.
 constexpr int maxCloseLooks = 8;
+constexpr int closeLookPasses = 2;
+
+// The decoder work one frame may cost, counted in pixels read: each triple of finder patterns the decoder
+// compares costs about as much as `pixelsPerTriple` pixels, each of the 256 likeliest triples it then
+// tries to sample as a code about as much as `pixelsPerAttempt`. The whole is about twenty times a plain
+// frame's first look.
+constexpr long long pixelsPerTriple = 32;
+constexpr long long pixelsPerAttempt = 2700;
+constexpr long long attemptsPerLook = 256;
+constexpr long long workPerFrame = 40'000'000;
+
+// A last guard beside the count: no look begins once the search has used this much of the thread's
+// processor time. The count keeps every frame measured far below it; the guard holds should the decoder
+// meet more than the count foresaw, at the price of results that then depend on the machine's speed.
+constexpr double lastLookAfterMilliseconds = 150;
+
+// The processor time the calling thread has used, in milliseconds: unlike the wall clock, it does not
+// grow while other work holds the processor.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // The whole frame: the fixed threshold suits screens (sharp edges, full contrast) and costs a fraction
 // of the local-average binarizer; trying harder scans every row, which codes of 2 px modules need.
@@ -37,9 +78,45 @@ ZXing::DecodeHints regionHints() {
         .setTryDownscale(true);
 }
 
-ZXing::Results read(const LuminanceImage& image, const ZXing::DecodeHints& hints) {
-    return ZXing::ReadBarcodes({image.data(), image.width(), image.height(), ZXing::ImageFormat::Lum}, hints);
+struct Area {
+    int left, top, width, height;
+};
+
+// The four quarters of the area, each grown towards the others by an eighth of the area's size, so that a
+// code up to a quarter of the area's size lies whole in one of them wherever it stands.
+std::array<Area, 4> quarters(const Area& area) {
+    const int halfWidth = area.width / 2, halfHeight = area.height / 2;
+    const int overlapX = area.width / 8, overlapY = area.height / 8;
+    const int width = halfWidth + overlapX, height = halfHeight + overlapY;
+    const int rightLeft = area.left + area.width - width, bottomTop = area.top + area.height - height;
+    return {Area{area.left, area.top, width, height}, Area{rightLeft, area.top, width, height},
+            Area{area.left, bottomTop, width, height}, Area{rightLeft, bottomTop, width, height}};
 }
+
+// The decoder work left for one frame. Each look is paid for before it is taken, from its size and the
+// finder patterns in it; a look that no longer fits, or a search the caller has abandoned, is not taken.
+class WorkBudget {
+public:
+    explicit WorkBudget(std::stop_token stop)
+        : m_stop(std::move(stop))
+        , m_start(threadMilliseconds()) {}
+
+    bool take(const Area& area, size_t patterns, int passes = 1) {
+        const long long triples = (long long)patterns * (long long)patterns * (long long)patterns / 6;
+        const long long cost = (long long)area.width * area.height + pixelsPerTriple * triples +
+                               pixelsPerAttempt * std::min(triples, attemptsPerLook);
+        if (m_stop.stop_requested() || passes * cost > m_left ||
+            threadMilliseconds() - m_start > lastLookAfterMilliseconds)
+            return false;
+        m_left -= passes * cost;
+        return true;
+    }
+
+private:
+    std::stop_token m_stop;
+    double m_start;
+    long long m_left = workPerFrame;
+};
 
 struct Box {
     int minX, minY, maxX, maxY;
@@ -74,33 +151,91 @@ bool isAlreadyRead(const ZXing::Result& candidate, const ZXing::Results& results
     });
 }
 
-// Reads the region closely (inverted if its code is light on dark) and adds what it finds, in frame
-// coordinates.
-void readRegion(const LuminanceImage& image, const CandidateRegion& region, ZXing::Results& results) {
-    const LuminanceImage part =
-        image.cropped(region.left, region.top, region.width, region.height, region.lightOnDark);
-    for (ZXing::Result& result : read(part, regionHints())) {
+// Reads the area of the image and adds the codes not read before, moved by `origin` (where the image lies
+// in the frame) into frame coordinates.
+void readArea(const LuminanceImage& image, const Area& area, ZXing::PointI origin,
+              const ZXing::DecodeHints& hints, ZXing::Results& results) {
+    const ZXing::ImageView view(image.row(area.top) + area.left, area.width, area.height,
+                                ZXing::ImageFormat::Lum, image.width());
+    for (ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
         ZXing::Position position = result.position();
         for (auto& point : position)
-            point += ZXing::PointI(region.left, region.top);
+            point += origin + ZXing::PointI(area.left, area.top);
         result.setPosition(position);
         if (!isAlreadyRead(result, results))
             results.push_back(std::move(result));
     }
 }
 
-// One quick look at the whole frame, then a close look where finder patterns remain unexplained: this is
-// how codes shown light on dark are found without a second pass over every frame.
-ZXing::Results readCodes(const LuminanceImage& image) {
-    ZXing::Results results = read(image, frameHints());
+// Reads the region closely (inverted if its code is light on dark) and adds what it finds.
+void readRegion(const LuminanceImage& image, const CandidateRegion& region, ZXing::Results& results) {
+    const LuminanceImage part =
+        image.cropped(region.left, region.top, region.width, region.height, region.lightOnDark);
+    readArea(part, {0, 0, part.width(), part.height()}, {region.left, region.top}, regionHints(), results);
+}
+
+// The finder patterns of a frame, found once and counted in its parts. The scan stops at `limit`: below the
+// last pattern found, nothing is known.
+class PatternMap {
+public:
+    PatternMap(const LuminanceImage& image, Edges edges, size_t limit)
+        : m_patterns(FinderPatternScanner::findPatterns(image, edges, limit))
+        , m_complete(m_patterns.size() < limit) {}
+
+    const std::vector<FinderPattern>& patterns() const { return m_patterns; }
+
+    // The patterns in the area; more than one look may meet where more are there or where nothing is known.
+    size_t countIn(const Area& area) const {
+        if (!m_complete && area.top + area.height > m_patterns.back().y)
+            return maxPatternsPerLook + 1;
+        return size_t(std::count_if(m_patterns.begin(), m_patterns.end(), [&](const FinderPattern& pattern) {
+            return pattern.x >= area.left && pattern.x < area.left + area.width && pattern.y >= area.top &&
+                   pattern.y < area.top + area.height;
+        }));
+    }
+
+private:
+    std::vector<FinderPattern> m_patterns;
+    bool m_complete;
+};
+
+// The first look: the whole frame at once, or, while a part holds more finder patterns than one look may
+// meet, its quarters one by one. Parts that remain too full are left out, and so are parts without a
+// code's three patterns; the whole frame is always read when it is few enough.
+void firstLook(const LuminanceImage& image, const PatternMap& map, const Area& area, int splits,
+               WorkBudget& budget, ZXing::Results& results) {
+    const size_t patterns = map.countIn(area);
+    if (patterns <= maxPatternsPerLook) {
+        if ((splits == 0 || patterns >= 3) && budget.take(area, patterns))
+            readArea(image, area, {0, 0}, frameHints(), results);
+        return;
+    }
+    if (splits == maxSplits)
+        return;
+    for (const Area& quarter : quarters(area))
+        firstLook(image, map, quarter, splits + 1, budget, results);
+}
+
+// The first look, then a close look where finder patterns remain unexplained: this is how codes shown
+// light on dark are found without a second pass over every frame.
+ZXing::Results readCodes(const LuminanceImage& image, std::stop_token stop) {
+    WorkBudget budget(std::move(stop));
+    ZXing::Results results;
+    firstLook(image, PatternMap(image, Edges::threshold, patternsInView),
+              {0, 0, image.width(), image.height()}, 0, budget, results);
     int looks = 0;
-    for (const CandidateRegion& region : FinderPatternScanner::candidateRegions(image)) {
+    const PatternMap map(image, Edges::swings, patternsInRegions);
+    for (const CandidateRegion& region : FinderPatternScanner::candidateRegions(image, map.patterns())) {
         if (looks == maxCloseLooks)
             break;
-        if (!isExplained(region, results)) {
-            readRegion(image, region, results);
-            ++looks;
-        }
+        const Area area{region.left, region.top, region.width, region.height};
+        const size_t patterns = map.countIn(area);
+        if (patterns > maxPatternsPerLook || isExplained(region, results))
+            continue;
+        if (!budget.take(area, patterns, closeLookPasses))
+            break;
+        readRegion(image, region, results);
+        ++looks;
     }
     return results;
 }
@@ -132,12 +267,12 @@ bool hasTextPayload(const ZXing::Result& result) {
 
 } // namespace
 
-std::vector<DetectedCode> QRDetectionService::detect(const Frame& frame) const {
+std::vector<DetectedCode> QRDetectionService::detect(const Frame& frame, std::stop_token stop) const {
     if (frame.isEmpty())
         return {};
     ZXing::Results results;
     try {
-        results = readCodes(LuminanceImage(frame));
+        results = readCodes(LuminanceImage(frame), std::move(stop));
     } catch (const std::exception& error) {
         qCCritical(Log::detection()).noquote()
             << QStringLiteral("Vision perform hatası: %1").arg(QString::fromUtf8(error.what()));

@@ -3,6 +3,7 @@
 #include "Models/DetectedCode.h"
 #include "Services/ScreenCapture/Frame.h"
 
+#include <stop_token>
 #include <vector>
 
 // Finds the QR codes of one frame and classifies their payloads. Keeps nothing between calls, so it may be
@@ -10,6 +11,8 @@
 class QRDetectionService {
 public:
     // The codes in the detector's order, every one stamped with the same time. Never fails: a decoder
-    // error is logged and gives an empty list.
-    std::vector<DetectedCode> detect(const Frame& frame) const;
+    // error is logged and gives an empty list. The work per frame is bounded whatever the frame shows: a
+    // frame that holds more than the bound allows gives the codes found until then. So does a search
+    // abandoned through `stop`, once the decoder's current look is done.
+    std::vector<DetectedCode> detect(const Frame& frame, std::stop_token stop = {}) const;
 };
