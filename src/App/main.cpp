@@ -43,7 +43,10 @@ int runCommandLine(int argc, char** argv, const QString& command, const QStringL
         return 0;
     }
     if (command == QLatin1String("scan")) {
-        return ScanCommand::run(rest);
+        QList<QByteArray> arguments; // as given: file names need not be valid UTF-8
+        for (int i = 2; i < argc; ++i)
+            arguments << QByteArray(argv[i]);
+        return ScanCommand::run(arguments);
     }
     if (command == QLatin1String("watch"))
         return WatchCommand::run(rest);
