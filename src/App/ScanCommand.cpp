@@ -76,7 +76,7 @@ int run(const QList<QByteArray>& arguments) {
     for (const QByteArray& argument : arguments)
         decoded << QString::fromLocal8Bit(argument);
     if (!parser.parse(decoded)) {
-        err << "sorvane scan: " << parser.errorText() << "\n" << usage;
+        err << "sorvane scan: " << LineEscaping::escaped(parser.errorText()) << "\n" << usage;
         return usageError;
     }
     if (parser.positionalArguments().isEmpty()) {

@@ -1,4 +1,5 @@
 #include "App/ControlCommand.h"
+#include "App/LineEscaping.h"
 #include "App/ScanCommand.h"
 #include "App/SorvaneApp.h"
 #include "App/WatchCommand.h"
@@ -52,7 +53,7 @@ int runCommandLine(int argc, char** argv, const QString& command, const QStringL
         return WatchCommand::run(rest);
     if (ControlCommand::isCommand(command))
         return ControlCommand::run(command, rest);
-    err << "sorvane: unknown command " << command << "\n" << usage;
+    err << "sorvane: unknown command " << LineEscaping::escaped(command) << "\n" << usage;
     return 2;
 }
 
