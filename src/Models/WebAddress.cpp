@@ -25,6 +25,26 @@ constexpr std::array<char32_t, 45> imitators{
 // Letters of Japanese and Chinese that look like "/" beside Latin letters and digits (ノ, 丿).
 constexpr std::array<char32_t, 2> slashLikeIdeographs{0x30CE, 0x4E3F};
 
+// Cyrillic letters that read as Latin ones (а с ԁ е һ і ј ӏ о р ԛ ѕ ԝ х у ү ѵ ь ҽ г п ѡ).
+constexpr std::array<char32_t, 22> cyrillicLatinLookAlikes{
+    0x0430, 0x0441, 0x0501, 0x0435, 0x04BB, 0x0456, 0x0458, 0x04CF, 0x043E, 0x0440, 0x051B,
+    0x0455, 0x051D, 0x0445, 0x0443, 0x04AF, 0x0475, 0x044C, 0x04BD, 0x0433, 0x043F, 0x0461};
+
+// A name made of such letters alone reads as a Latin name ("аррӏе" as "apple").
+bool readsAsLatin(const QString& label) {
+    bool lookAlike = false;
+    for (const uint c : label.toUcs4()) {
+        const QChar::Script script = QChar::script(c);
+        if (script == QChar::Script_Common || script == QChar::Script_Inherited)
+            continue;
+        if (std::find(cyrillicLatinLookAlikes.begin(), cyrillicLatinLookAlikes.end(), c) ==
+            cyrillicLatinLookAlikes.end())
+            return false;
+        lookAlike = true;
+    }
+    return lookAlike;
+}
+
 bool holdsAscii(const QList<uint>& codePoints) {
     return std::any_of(codePoints.begin(), codePoints.end(), [](uint c) { return c < 0x80; });
 }
@@ -94,11 +114,14 @@ bool isInvisibleOrControl(uint c) {
     }
 }
 
-QString shownLabel(const QString& asciiLabel) {
+// A label in Unicode when it reads as what it is, else in ASCII. `underLatinDomain`: the top-level domain
+// is written in Latin letters, so that a Cyrillic name that looks Latin passes for a Latin one.
+QString shownLabel(const QString& asciiLabel, bool underLatinDomain) {
     const QString unicode = unicodeOf(asciiLabel);
     const QList<uint> codePoints = unicode.toUcs4();
     const bool readable = isSingleScript(unicode) && !imitatesSeparators(unicode) &&
-                          std::none_of(codePoints.begin(), codePoints.end(), isInvisibleOrControl);
+                          std::none_of(codePoints.begin(), codePoints.end(), isInvisibleOrControl) &&
+                          !(underLatinDomain && readsAsLatin(unicode));
     return readable ? unicode : asciiLabel;
 }
 
@@ -107,8 +130,9 @@ QString shownHost(const QUrl& address) {
     if (host.contains(QLatin1Char(':'))) // an IPv6 address
         return QLatin1Char('[') + host + QLatin1Char(']');
     QStringList labels = asciiLabels(address);
+    const bool underLatinDomain = !labels.last().startsWith(QLatin1String("xn--"), Qt::CaseInsensitive);
     for (QString& label : labels)
-        label = shownLabel(label);
+        label = shownLabel(label, underLatinDomain);
     return labels.join(QLatin1Char('.'));
 }
 

@@ -13,9 +13,10 @@ namespace WebAddress {
 // imitates "/", ".", "@" or ":", neither as written nor in a label written in its ASCII (punycode) form.
 bool isHonest(const QString& text, const QUrl& address);
 
-// The address as shown: the scheme, the host (each label in Unicode when it is written in one script and
-// imitates nothing, else in its ASCII form), the port, then path, query and fragment with control, format
-// and white-space characters percent-encoded.
+// The address as shown: the scheme, the host (each label in Unicode when it is written in one script,
+// imitates nothing and, under a Latin top-level domain, is no Cyrillic name that reads as a Latin one; else
+// in its ASCII form), the port, then path, query and fragment with control, format and white-space
+// characters percent-encoded.
 struct Shown {
     QString text;
     qsizetype originLength; // of "scheme://host[:port]" at the start of `text`
