@@ -22,13 +22,18 @@ constexpr std::array<char32_t, 45> imitators{
     0x02D0, 0x02F8, 0x0589, 0x05C3, 0x0703, 0x0704, 0x16EC, 0x1803, 0x1809, 0x205A, 0x2236, 0xA789, 0xFE13,
     0xFE30, 0xFE55};
 
-// Letters of Japanese and Chinese that look like "/" beside Latin letters and digits (ノ, 丿).
+// Letters of Japanese and Chinese that look like "/" in a label that also holds Latin letters or digits
+// (ノ, 丿).
 constexpr std::array<char32_t, 2> slashLikeIdeographs{0x30CE, 0x4E3F};
 
 // Cyrillic letters that read as Latin ones (а с ԁ е һ і ј ӏ о р ԛ ѕ ԝ х у ү ѵ ь ҽ г п ѡ).
 constexpr std::array<char32_t, 22> cyrillicLatinLookAlikes{
     0x0430, 0x0441, 0x0501, 0x0435, 0x04BB, 0x0456, 0x0458, 0x04CF, 0x043E, 0x0440, 0x051B,
     0x0455, 0x051D, 0x0445, 0x0443, 0x04AF, 0x0475, 0x044C, 0x04BD, 0x0433, 0x043F, 0x0461};
+
+bool isIn(const auto& characters, uint c) {
+    return std::find(characters.begin(), characters.end(), c) != characters.end();
+}
 
 // A name made of such letters alone reads as a Latin name ("аррӏе" as "apple").
 bool readsAsLatin(const QString& label) {
@@ -37,26 +42,29 @@ bool readsAsLatin(const QString& label) {
         const QChar::Script script = QChar::script(c);
         if (script == QChar::Script_Common || script == QChar::Script_Inherited)
             continue;
-        if (std::find(cyrillicLatinLookAlikes.begin(), cyrillicLatinLookAlikes.end(), c) ==
-            cyrillicLatinLookAlikes.end())
+        if (!isIn(cyrillicLatinLookAlikes, c))
             return false;
         lookAlike = true;
     }
     return lookAlike;
 }
 
-bool holdsAscii(const QList<uint>& codePoints) {
-    return std::any_of(codePoints.begin(), codePoints.end(), [](uint c) { return c < 0x80; });
+bool holdsAsciiLetterOrDigit(const QList<uint>& codePoints) {
+    return std::any_of(codePoints.begin(), codePoints.end(),
+                       [](uint c) { return c < 0x80 && QChar::isLetterOrNumber(c); });
+}
+
+bool labelImitatesSeparators(QStringView label) {
+    const QList<uint> codePoints = label.toUcs4();
+    const bool besideLatin = holdsAsciiLetterOrDigit(codePoints);
+    return std::any_of(codePoints.begin(), codePoints.end(), [&](uint c) {
+        return isIn(imitators, c) || (besideLatin && isIn(slashLikeIdeographs, c));
+    });
 }
 
 bool imitatesSeparators(const QString& hostText) {
-    const QList<uint> codePoints = hostText.toUcs4();
-    const bool besideAscii = holdsAscii(codePoints);
-    return std::any_of(codePoints.begin(), codePoints.end(), [&](uint c) {
-        return std::find(imitators.begin(), imitators.end(), c) != imitators.end() ||
-               (besideAscii && std::find(slashLikeIdeographs.begin(), slashLikeIdeographs.end(), c) !=
-                                   slashLikeIdeographs.end());
-    });
+    const QList<QStringView> labels = QStringView(hostText).split(QLatin1Char('.'));
+    return std::any_of(labels.begin(), labels.end(), labelImitatesSeparators);
 }
 
 // The text between "scheme://" and the first "/", "?", "#" or "\" that follows.

@@ -1,5 +1,6 @@
 #include "Models/CodeType.h"
 #include "Models/WebAddress.h"
+#include "support/QStringPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"japanese", QStringLiteral("https://\u4F8B\u3048.\u30C6\u30B9\u30C8/"), Kind::url,
                     QStringLiteral("https://\u4F8B\u3048.\u30C6\u30B9\u30C8/"),
                     QStringLiteral("xn--r8jz45g.xn--zckzah")},
+        AddressCase{"japaneseWithNo", QStringLiteral("https://\u30CE\u30FC\u30C8.jp/"), Kind::url,
+                    QStringLiteral("https://\u30CE\u30FC\u30C8.jp/"), QStringLiteral("xn--fdkl2l.jp")},
         AddressCase{"ipv6", QStringLiteral("http://[::1]:8080/x"), Kind::url,
                     QStringLiteral("http://[::1]:8080/x"), QStringLiteral("::1")},
         AddressCase{"noPath", QStringLiteral("http://example.com"), Kind::url,
