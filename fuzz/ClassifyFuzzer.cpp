@@ -1,12 +1,24 @@
 // Classifies arbitrary text: the input once as UTF-8 and once as raw UTF-16 code units (lone surrogates
-// included). A web address must parse, and its text must be exactly the trimmed payload.
+// included). A web address must parse, its text must be exactly the trimmed payload, and the text shown for
+// it must begin with its scheme and hold nothing invisible or controlling.
 #include "Models/CodeType.h"
+#include "Models/WebAddress.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+void checkShown(const CodeType& type) {
+    const WebAddress::Shown shown = WebAddress::shown(type.address());
+    if (shown.originLength > shown.text.size() || !shown.text.startsWith(type.address().scheme()))
+        std::abort();
+    for (const QChar c : shown.text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            std::abort();
+    }
+}
 
 void classifyAndCheck(const QString& payload) {
     const CodeType type = CodeType::classify(payload);
@@ -16,6 +28,8 @@ void classifyAndCheck(const QString& payload) {
         std::abort();
     if (!(CodeType::classify(payload) == type))
         std::abort();
+    if (type.isUrl())
+        checkShown(type);
 }
 
 QString fromRawUtf16(const std::uint8_t* data, std::size_t size) {

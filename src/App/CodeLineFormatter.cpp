@@ -1,31 +1,13 @@
 #include "App/CodeLineFormatter.h"
 
+#include "App/LineEscaping.h"
+
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace CodeLineFormatter {
 namespace {
-
-QString escapedForLine(const QString& text) {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar character : text) {
-        switch (character.unicode()) {
-        case '\n':
-            escaped += QLatin1String("\\n");
-            break;
-        case '\r':
-            escaped += QLatin1String("\\r");
-            break;
-        case '\t':
-            escaped += QLatin1String("\\t");
-            break;
-        default:
-            escaped += character;
-        }
-    }
-    return escaped;
-}
 
 QString jsonString(const QString& text) {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
@@ -38,15 +20,16 @@ QString jsonNumber(double value) {
 
 } // namespace
 
-QString plain(const DetectedCode& code, const QString& file) {
-    const QString line = codeKindName(code.type.kind()) + QLatin1Char('\t') + escapedForLine(code.payload);
-    return file.isEmpty() ? line : escapedForLine(file) + QLatin1Char('\t') + line;
+QString plain(const DetectedCode& code, const QByteArray& file) {
+    const QString line =
+        codeKindName(code.type.kind()) + QLatin1Char('\t') + LineEscaping::escaped(code.payload);
+    return file.isEmpty() ? line : LineEscaping::escapedBytes(file) + QLatin1Char('\t') + line;
 }
 
-QString json(const DetectedCode& code, const QString& file) {
+QString json(const DetectedCode& code, const QByteArray& file) {
     QStringList members;
     if (!file.isEmpty())
-        members << QStringLiteral("\"file\":") + jsonString(file);
+        members << QStringLiteral("\"file\":") + jsonString(QFile::decodeName(file));
     members << QStringLiteral("\"payload\":") + jsonString(code.payload);
     members << QStringLiteral("\"type\":") + jsonString(codeKindName(code.type.kind()));
     if (code.type.isUrl())

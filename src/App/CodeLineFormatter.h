@@ -7,10 +7,11 @@
 // One line of text per code, as `sorvane scan` and `sorvane watch` print them.
 namespace CodeLineFormatter {
 
-// TYPE<TAB>PAYLOAD, preceded by FILE<TAB> when a file is given; line breaks and tabs written as \n and \t.
-QString plain(const DetectedCode& code, const QString& file = {});
+// TYPE<TAB>PAYLOAD, preceded by FILE<TAB> when a file name (its bytes as given) is given; payload and file
+// name escaped by LineEscaping, so that the line is one line that reads exactly as they are.
+QString plain(const DetectedCode& code, const QByteArray& file = {});
 
-// A compact JSON object; "file" only when a file is given, "url" only for web addresses.
-QString json(const DetectedCode& code, const QString& file = {});
+// A compact JSON object; "file" only when a file name is given, "url" only for web addresses.
+QString json(const DetectedCode& code, const QByteArray& file = {});
 
 } // namespace CodeLineFormatter

@@ -1,13 +1,15 @@
 #include "App/ScanCommand.h"
 
 #include "App/CodeLineFormatter.h"
+#include "App/LineEscaping.h"
+#include "App/PictureDecoder.h"
+#include "App/ScanInput.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Services/ScreenCapture/CaptureConfiguration.h"
 #include "Services/ScreenCapture/FrameReducer.h"
 
 #include <QCommandLineParser>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QTextStream>
 #include <optional>
@@ -22,14 +24,19 @@ const QString usage = QStringLiteral("Usage: sorvane scan [--json] [--full-resol
                                      "  --json             one JSON object per code\n"
                                      "  --full-resolution  search the image as it is, without reducing it\n");
 
-// The image as opaque 32-bit BGRX, transparent parts laid over white.
-std::optional<QImage> loadImage(const QString& file, QString& whyNot) {
-    QImageReader reader(file);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        whyNot = reader.errorString();
+// The picture in a regular file as opaque 32-bit BGRX, transparent parts laid over white.
+std::optional<QImage> loadImage(const QByteArray& file, QString& whyNot) {
+    std::variant<QByteArray, QString> bytes = ScanInput::readRegularFile(file);
+    if (const QString* reason = std::get_if<QString>(&bytes)) {
+        whyNot = *reason;
         return std::nullopt;
     }
+    std::variant<QImage, QString> decoded = PictureDecoder::decode(std::get<QByteArray>(bytes));
+    if (const QString* reason = std::get_if<QString>(&decoded)) {
+        whyNot = *reason;
+        return std::nullopt;
+    }
+    QImage& image = std::get<QImage>(decoded);
     if (!image.hasAlphaChannel())
         return image.convertToFormat(QImage::Format_RGB32);
     QImage opaque(image.size(), QImage::Format_RGB32);
@@ -42,17 +49,34 @@ Frame frameOf(const QImage& image) {
     return {image.constBits(), image.width(), image.height(), image.bytesPerLine()};
 }
 
+// The file arguments as given: every argument after "--", and the others that are no option (the parser has
+// accepted every option, and none takes a value).
+QList<QByteArray> fileArguments(const QList<QByteArray>& arguments) {
+    QList<QByteArray> files;
+    bool optionsEnded = false;
+    for (const QByteArray& argument : arguments) {
+        if (!optionsEnded && argument == "--")
+            optionsEnded = true;
+        else if (optionsEnded || !argument.startsWith('-') || argument == "-")
+            files << argument;
+    }
+    return files;
+}
+
 } // namespace
 
-int run(const QStringList& arguments) {
+int run(const QList<QByteArray>& arguments) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     QCommandLineParser parser;
     const QCommandLineOption jsonOption(QStringLiteral("json"));
     const QCommandLineOption fullResolutionOption(QStringLiteral("full-resolution"));
     parser.addOptions({jsonOption, fullResolutionOption});
-    if (!parser.parse(QStringList{QStringLiteral("sorvane scan")} + arguments)) {
-        err << "sorvane scan: " << parser.errorText() << "\n" << usage;
+    QStringList decoded{QStringLiteral("sorvane scan")};
+    for (const QByteArray& argument : arguments)
+        decoded << QString::fromLocal8Bit(argument);
+    if (!parser.parse(decoded)) {
+        err << "sorvane scan: " << LineEscaping::escaped(parser.errorText()) << "\n" << usage;
         return usageError;
     }
     if (parser.positionalArguments().isEmpty()) {
@@ -65,11 +89,12 @@ int run(const QStringList& arguments) {
     const QRDetectionService detector;
     FrameReducer reducer;
     int status = 0;
-    for (const QString& file : parser.positionalArguments()) {
+    for (const QByteArray& file : fileArguments(arguments)) {
         QString whyNot;
         const std::optional<QImage> image = loadImage(file, whyNot);
         if (!image) {
-            err << "sorvane scan: cannot read " << file << ": " << whyNot << "\n";
+            err << "sorvane scan: cannot read " << LineEscaping::escapedBytes(file) << ": "
+                << LineEscaping::escaped(whyNot) << "\n";
             err.flush();
             status = 1;
             continue;

@@ -1,6 +1,7 @@
 #include "App/WatchCommand.h"
 
 #include "App/CodeLineFormatter.h"
+#include "App/LineEscaping.h"
 #include "App/SessionPlatformServices.h"
 #include "Coordinators/DetectionCoordinator.h"
 #include "Platform/MainQueue.h"
@@ -97,7 +98,8 @@ int run(const QStringList& arguments) {
     if (!parser.parse(QStringList{QStringLiteral("sorvane watch")} + arguments) ||
         !parser.positionalArguments().isEmpty()) {
         err << "sorvane watch: "
-            << (parser.errorText().isEmpty() ? QStringLiteral("unexpected argument") : parser.errorText())
+            << (parser.errorText().isEmpty() ? QStringLiteral("unexpected argument")
+                                             : LineEscaping::escaped(parser.errorText()))
             << "\n"
             << usage;
         return usageError;

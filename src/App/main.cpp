@@ -1,4 +1,5 @@
 #include "App/ControlCommand.h"
+#include "App/LineEscaping.h"
 #include "App/ScanCommand.h"
 #include "App/SorvaneApp.h"
 #include "App/WatchCommand.h"
@@ -44,13 +45,16 @@ int runCommandLine(int argc, char** argv, const QString& command, const QStringL
         return 0;
     }
     if (command == QLatin1String("scan")) {
-        return ScanCommand::run(rest);
+        QList<QByteArray> arguments; // as given: file names need not be valid UTF-8
+        for (int i = 2; i < argc; ++i)
+            arguments << QByteArray(argv[i]);
+        return ScanCommand::run(arguments);
     }
     if (command == QLatin1String("watch"))
         return WatchCommand::run(rest);
     if (ControlCommand::isCommand(command))
         return ControlCommand::run(command, rest);
-    err << "sorvane: unknown command " << command << "\n" << usage;
+    err << "sorvane: unknown command " << LineEscaping::escaped(command) << "\n" << usage;
     return 2;
 }
 

@@ -1,5 +1,7 @@
 #include "Models/CodeType.h"
 
+#include "Models/WebAddress.h"
+
 #include <array>
 
 namespace {
@@ -22,8 +24,10 @@ bool hasWebScheme(const QString& lowered) {
     return lowered.startsWith(QLatin1String("http://")) || lowered.startsWith(QLatin1String("https://"));
 }
 
-bool parsesAsUrl(const QString& trimmed) {
-    return QUrl(trimmed, QUrl::StrictMode).isValid();
+// A link is offered only for an address that parses and whose text shows where it leads.
+bool isOfferedAsLink(const QString& trimmed) {
+    const QUrl address(trimmed, QUrl::StrictMode);
+    return address.isValid() && WebAddress::isHonest(trimmed, address);
 }
 
 } // namespace
@@ -32,7 +36,7 @@ CodeType CodeType::classify(const QString& payload) {
     // QString::trimmed removes exactly Zs, Zl, Zp, U+0009..U+000D and U+0085; toLower is locale-independent.
     const QString trimmed = payload.trimmed();
     const QString lowered = trimmed.toLower();
-    if (hasWebScheme(lowered) && parsesAsUrl(trimmed))
+    if (hasWebScheme(lowered) && isOfferedAsLink(trimmed))
         return url(trimmed);
     for (const PrefixRule& rule : prefixRules) {
         if (lowered.startsWith(rule.prefix))

@@ -9,6 +9,8 @@ class CodeType {
 public:
     enum class Kind { url, wifi, phone, email, vCard, text };
 
+    // By prefix alone, except that a web address is `url` only when it parses and is honest about where it
+    // leads (see WebAddress::isHonest); any other text beginning with a web scheme is `text`.
     static CodeType classify(const QString& payload);
 
     static CodeType url(const QString& trimmedText);

@@ -4,6 +4,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace {
 
@@ -14,10 +15,13 @@ qsizetype snapToCharacter(const QString& text, qsizetype position) {
     return position;
 }
 
-// `text` with all but `kept` of its characters taken out of the middle and "…" in their place.
-QString keepEnds(const QString& text, qsizetype kept) {
-    const qsizetype headEnd = snapToCharacter(text, (kept + 1) / 2);
-    const qsizetype tailStart = snapToCharacter(text, text.size() - kept / 2);
+// `text` with all but `kept` of its characters taken out of the middle and "…" in their place; the head
+// holds half of them, or the first `keptHead` characters when those are more.
+QString keepEnds(const QString& text, qsizetype kept, qsizetype keptHead) {
+    const qsizetype headLength = std::max(keptHead, (kept + 1) / 2);
+    const qsizetype headEnd = snapToCharacter(text, headLength);
+    const qsizetype tailStart =
+        snapToCharacter(text, text.size() - std::max<qsizetype>(0, kept - headLength));
     return text.left(headEnd) + MiddleTruncation::ellipsis + text.mid(tailStart);
 }
 
@@ -41,20 +45,21 @@ int lineCount(const QString& text, const QFont& font, int width) {
     return lines;
 }
 
-QString truncate(const QString& text, const QFont& font, int width, int maxLines) {
-    if (lineCount(text, font, width) <= maxLines)
+QString truncate(const QString& text, const QFont& font, int width, int maxLines, qsizetype keptHead) {
+    if (keptHead >= text.size() || lineCount(text, font, width) <= maxLines)
         return text;
-    // Binary search for the most characters that can be kept; keeping none ("…" alone) always fits.
-    qsizetype fits = 0;
+    // Binary search for the most characters that can be kept; keeping the fixed head alone ("…" alone
+    // without one) is taken whether it fits or not.
+    qsizetype fits = keptHead;
     qsizetype tooMany = text.size();
     while (tooMany - fits > 1) {
         const qsizetype kept = fits + (tooMany - fits) / 2;
-        if (lineCount(keepEnds(text, kept), font, width) <= maxLines)
+        if (lineCount(keepEnds(text, kept, keptHead), font, width) <= maxLines)
             fits = kept;
         else
             tooMany = kept;
     }
-    return keepEnds(text, fits);
+    return keepEnds(text, fits, keptHead);
 }
 
 } // namespace MiddleTruncation

@@ -13,7 +13,8 @@ inline constexpr QChar ellipsis = QChar(0x2026);
 // How many lines `text` takes when laid out in `font` at `width` pixels.
 int lineCount(const QString& text, const QFont& font, int width);
 
-// `text` itself when it takes at most `maxLines` lines, else its longest head + "…" + tail that does.
-QString truncate(const QString& text, const QFont& font, int width, int maxLines);
+// `text` itself when it takes at most `maxLines` lines, else its longest head + "…" + tail that does. The
+// first `keptHead` characters are always kept whole, even when they alone take more than `maxLines` lines.
+QString truncate(const QString& text, const QFont& font, int width, int maxLines, qsizetype keptHead = 0);
 
 } // namespace MiddleTruncation

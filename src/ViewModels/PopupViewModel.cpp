@@ -1,15 +1,25 @@
 #include "ViewModels/PopupViewModel.h"
 
 #include "Actions/CodeActionRegistry.h"
+#include "Models/SecretPayload.h"
+#include "Models/WebAddress.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 PopupViewModel::PopupViewModel(DetectedCode code, std::shared_ptr<const CodeActionRegistry> registry,
                                std::function<void()> onDismiss)
     : m_code(std::move(code))
     , m_registry(std::move(registry))
     , m_onDismiss(std::move(onDismiss)) {}
+
+PopupViewModel::ShownPayload PopupViewModel::shownPayload() const {
+    if (!m_code.type.isUrl())
+        return {m_code.payload, 0};
+    const WebAddress::Shown address = WebAddress::shown(m_code.type.address());
+    return {address.text, address.originLength};
+}
 
 std::optional<QString> PopupViewModel::primaryActionTitle() const {
     const std::shared_ptr<CodeActionHandler> handler = m_registry->handler(m_code);
@@ -25,7 +35,16 @@ void PopupViewModel::performPrimaryAction() {
 void PopupViewModel::copyPayload() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(m_code.payload);
+    if (SecretPayload::holdsSecret(m_code)) {
+        // Clipboard managers (Klipper and those that follow it) leave an entry with this hint out of their
+        // history, as they do for what password managers copy.
+        auto* data = new QMimeData;
+        data->setText(m_code.payload);
+        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+        clipboard->setMimeData(data);
+    } else {
+        clipboard->setText(m_code.payload);
+    }
     close();
 }
 

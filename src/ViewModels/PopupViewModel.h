@@ -17,12 +17,22 @@ public:
                    std::function<void()> onDismiss);
 
     const DetectedCode& code() const { return m_code; }
+
+    // The text the popup shows: for a web address exactly the address "Open Link" opens (see
+    // WebAddress::shown), whose first `keptHead` characters (scheme, host and port) are never cut;
+    // for every other code the payload as it is.
+    struct ShownPayload {
+        QString text;
+        qsizetype keptHead = 0;
+    };
+    ShownPayload shownPayload() const;
     // The title of the code's primary action, or nothing when no handler accepts the code.
     std::optional<QString> primaryActionTitle() const;
 
     // Performs the primary action, if the code has one, then closes the popup.
     void performPrimaryAction();
-    // Replaces the clipboard's contents with exactly the payload, as plain text, then closes the popup.
+    // Replaces the clipboard's contents with exactly the payload, as plain text, then closes the popup. A
+    // payload that holds a secret is marked as one for clipboard managers (SecretPayload).
     void copyPayload();
     void close();
 

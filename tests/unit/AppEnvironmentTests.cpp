@@ -181,6 +181,19 @@ TEST_F(AppEnvironmentTest, DisabledHotKeyIsNotRegisteredAndShowsNoHint) {
     EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("⇧⌘2"));
 }
 
+TEST_F(AppEnvironmentTest, StoredReturnAloneRegistersTheDefaultAndStaysInTheFile) {
+    const QByteArray returnAlone = R"({"keyCode":36,"carbonModifiers":0,"keyLabel":"↩"})";
+    store(QStringLiteral("toggleHotKey"), returnAlone);
+    launch();
+    EXPECT_EQ(hotKeys->registered, KeyCombo::defaultToggle());
+    EXPECT_EQ(hotKeys->calls, (std::vector<QString>{QStringLiteral("register ⇧⌘2")}));
+    EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("⇧⌘2"));
+    EXPECT_EQ(QSettings(AppSettings::standardFilePath(), QSettings::IniFormat)
+                  .value(QStringLiteral("toggleHotKey"))
+                  .toByteArray(),
+              returnAlone);
+}
+
 TEST_F(AppEnvironmentTest, RefusedRegistrationIsExplainedUntilRecordingOrALaterSuccessClearsIt) {
     hotKeys->refuseWith = 10;
     launch();

@@ -5,6 +5,7 @@
 #include "support/LogCapture.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -83,6 +84,47 @@ TEST_F(AppSettingsTest, UnreadableValuesFallBackAndTheFileIsLeftAsItWas) {
         EXPECT_EQ(settings->toggleHotKey.get(), KeyCombo::defaultToggle()) << bytes.constData();
         EXPECT_FALSE(settings->autoStartWatching.get()) << bytes.constData();
         EXPECT_EQ(readFile(path), bytes);
+    }
+}
+
+TEST_F(AppSettingsTest, StoredCombinationsTheRecorderRefusesFallBackToTheDefaultUntilTheUserChoosesAKey) {
+    // Return alone, ⌘ alone with a letter, a reserved key, a modifier key, an unknown key, a foreign mask
+    // bit, a blank label: each would take a key from every application or could never be recorded.
+    const std::vector<QByteArray> refused = {
+        R"({"keyCode":36,"carbonModifiers":0,"keyLabel":"↩"})",
+        R"({"keyCode":40,"carbonModifiers":256,"keyLabel":"K"})",
+        R"({"keyCode":21,"carbonModifiers":768,"keyLabel":"4"})",
+        R"({"keyCode":56,"carbonModifiers":2048,"keyLabel":"⇧"})",
+        R"({"keyCode":9999,"carbonModifiers":2048,"keyLabel":"X"})",
+        R"({"keyCode":40,"carbonModifiers":67584,"keyLabel":"K"})",
+        R"({"keyCode":40,"carbonModifiers":2048,"keyLabel":" "})",
+        R"({"keyCode":53,"carbonModifiers":4096,"keyLabel":"⎋"})",
+    };
+    for (const QByteArray& json : refused) {
+        SCOPED_TRACE(json.constData());
+        QSettings(path, QSettings::IniFormat).setValue(QStringLiteral("toggleHotKey"), json);
+        const QByteArray onDisk = readFile(path);
+        LogCapture log;
+        const auto settings = open();
+        EXPECT_EQ(settings->toggleHotKey.get(), KeyCombo::defaultToggle());
+        const QStringList warnings = log.lines().filter(QStringLiteral("Kayıtlı kısayol kullanılamaz"));
+        EXPECT_EQ(warnings.size(), 1) << qPrintable(log.lines().join(QLatin1Char('\n')));
+        EXPECT_TRUE(warnings.value(0).endsWith(QStringLiteral(", yerine ⇧⌘2")));
+        EXPECT_EQ(readFile(path), onDisk);
+        settings->hotKeyEnabled.set(false); // other writes keep the stored combination
+        EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("toggleHotKey")).toByteArray(),
+                  json);
+        settings->toggleHotKey.set(optionK);
+        EXPECT_EQ(reopen()->toggleHotKey.get(), optionK);
+        QFile::remove(path);
+    }
+    // Combinations the recorder makes are read as they are, without a warning.
+    for (const KeyCombo& combo : {optionK, KeyCombo{96, 0, QStringLiteral("F5")},
+                                  KeyCombo{36, KeyCombo::optionKey, QStringLiteral("↩")}}) {
+        QSettings(path, QSettings::IniFormat).setValue(QStringLiteral("toggleHotKey"), combo.toJson());
+        LogCapture log;
+        EXPECT_EQ(open()->toggleHotKey.get(), combo);
+        EXPECT_TRUE(log.lines().filter(QStringLiteral("Kayıtlı kısayol")).isEmpty());
     }
 }
 

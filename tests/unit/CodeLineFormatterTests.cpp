@@ -12,14 +12,91 @@ DetectedCode code(const QString& payload) {
 
 TEST(CodeLineFormatterTest, PlainLinesShowBreaksAndTabsEscaped) {
     EXPECT_EQ(CodeLineFormatter::plain(code(QStringLiteral("BEGIN:VCARD\nFN:A\tB\r\nEND:VCARD")),
-                                       QStringLiteral("a.png")),
+                                       QByteArrayLiteral("a.png")),
               QStringLiteral("a.png\tvCard\tBEGIN:VCARD\\nFN:A\\tB\\r\\nEND:VCARD"));
     EXPECT_EQ(CodeLineFormatter::plain(code(QStringLiteral("tel:1"))), QStringLiteral("phone\ttel:1"));
 }
 
+// What a terminal would act on, and what would make two different payloads print alike.
+struct EscapeCase {
+    const char* name;
+    QString payload;
+    QString printed;
+};
+
+class PlainEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(PlainEscapeTest, PayloadPrintsAsOneInertLine) {
+    const QString line = CodeLineFormatter::plain(code(GetParam().payload));
+    EXPECT_EQ(line, QStringLiteral("text\t") + GetParam().printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, PlainEscapeTest,
+    ::testing::Values(
+        EscapeCase{"clearScreen", QStringLiteral("\x1b[2J\x1b[Hx"), QStringLiteral("\\x1b[2J\\x1b[Hx")},
+        EscapeCase{"windowTitleWithBel", QStringLiteral("\x1b]0;owned\x07"),
+                   QStringLiteral("\\x1b]0;owned\\x07")},
+        EscapeCase{"hyperlinkOsc8", QStringLiteral("\x1b]8;;https://evil.example\x1b\\safe\x1b]8;;\x1b\\"),
+                   QStringLiteral("\\x1b]8;;https://evil.example\\x1b\\\\safe\\x1b]8;;\\x1b\\\\")},
+        EscapeCase{"clipboardOsc52", QStringLiteral("\x1b]52;c;ZXZpbA==\x07"),
+                   QStringLiteral("\\x1b]52;c;ZXZpbA==\\x07")},
+        EscapeCase{"carriageReturnOverwrite", QStringLiteral("https://evil.example\rhttps://good.example"),
+                   QStringLiteral("https://evil.example\\rhttps://good.example")},
+        EscapeCase{"nulAndDelete", QStringLiteral("a") + QChar(0) + QStringLiteral("b\x7f"),
+                   QStringLiteral("a\\x00b\\x7f")},
+        EscapeCase{"c1Controls", QStringLiteral("\u009b2J \u0085 \u009d0;t\u009c"),
+                   QStringLiteral("\\u009b2J \\u0085 \\u009d0;t\\u009c")},
+        EscapeCase{"bidiOverride", QStringLiteral("photo\u202Egnp.exe"),
+                   QStringLiteral("photo\\u202egnp.exe")},
+        EscapeCase{"bidiIsolates", QStringLiteral("\u2066a\u2067b\u2068c\u2069\u202A\u202B\u202C\u202D"),
+                   QStringLiteral("\\u2066a\\u2067b\\u2068c\\u2069\\u202a\\u202b\\u202c\\u202d")},
+        EscapeCase{"typedBackslashN", QStringLiteral("a\\nb"), QStringLiteral("a\\\\nb")},
+        EscapeCase{"realLineBreak", QStringLiteral("a\nb"), QStringLiteral("a\\nb")},
+        EscapeCase{"keptAsItIs", QStringLiteral("Şule · 東京 · \u00A0 · \u200F · 😀"),
+                   QStringLiteral("Şule · 東京 · \u00A0 · \u200F · 😀")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FileNameCase {
+    const char* name;
+    QByteArray file;
+    QString printed;
+};
+
+class FileNameEscapeTest : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P(FileNameEscapeTest, FileNamePrintsAsItsBytesEscaped) {
+    const QString line = CodeLineFormatter::plain(code(QStringLiteral("tel:1")), GetParam().file);
+    EXPECT_EQ(line, GetParam().printed + QStringLiteral("\tphone\ttel:1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileNames, FileNameEscapeTest,
+    ::testing::Values(
+        FileNameCase{"plain", QByteArrayLiteral("dir/a b.png"), QStringLiteral("dir/a b.png")},
+        FileNameCase{"utf8",
+                     QByteArrayLiteral("\xc5\x9f"
+                                       "ema.png"),
+                     QStringLiteral("şema.png")},
+        FileNameCase{"escapeSequence", QByteArrayLiteral("\x1b]0;x\x07\x1b[31m.png"),
+                     QStringLiteral("\\x1b]0;x\\x07\\x1b[31m.png")},
+        FileNameCase{"tabAndLineBreak", QByteArrayLiteral("a\tb\nc.png"), QStringLiteral("a\\tb\\nc.png")},
+        FileNameCase{"backslash", QByteArrayLiteral("a\\x1b.png"), QStringLiteral("a\\\\x1b.png")},
+        FileNameCase{"c1AsUtf8",
+                     QByteArrayLiteral("\xc2\x9b"
+                                       "2J.png"),
+                     QStringLiteral("\\u009b2J.png")},
+        FileNameCase{"bidiAsUtf8", QByteArrayLiteral("\xe2\x80\xaegnp.exe"),
+                     QStringLiteral("\\u202egnp.exe")},
+        FileNameCase{"notUtf8", QByteArrayLiteral("\x9b\xff\xc3(\xed\xa0\x80\xf0\x9f\x98.png"),
+                     QStringLiteral("\\x9b\\xff\\xc3(\\xed\\xa0\\x80\\xf0\\x9f\\x98.png")},
+        FileNameCase{"overlong", QByteArrayLiteral("\xc0\xaf\xe0\x80\xaf.png"),
+                     QStringLiteral("\\xc0\\xaf\\xe0\\x80\\xaf.png")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CodeLineFormatterTest, JsonLinesCarryEveryField) {
-    const QString line =
-        CodeLineFormatter::json(code(QStringLiteral(" https://example.com/\"x\" ")), QStringLiteral("b.png"));
+    const QString line = CodeLineFormatter::json(code(QStringLiteral(" https://example.com/\"x\" ")),
+                                                 QByteArrayLiteral("b.png"));
     EXPECT_FALSE(line.contains(QLatin1Char('\n')));
     const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
     EXPECT_EQ(object.value(QStringLiteral("file")).toString(), QStringLiteral("b.png"));

@@ -59,6 +59,38 @@ TEST_F(CooldownTrackerTest, ClockSetBackKeepsRefusingUntilWindowPassesAgain) {
     EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("a")));
 }
 
+TEST_F(CooldownTrackerTest, HoldsOnlyThePayloadsOfTheLastWindow) {
+    // Three new codes a second for ten minutes.
+    for (int i = 0; i < 1800; ++i) {
+        now = 1000 + i / 3.0;
+        ASSERT_TRUE(tracker.shouldPresent(QStringLiteral("code %1").arg(i)));
+    }
+    EXPECT_LE(tracker.trackedCount(), 31);
+    EXPECT_FALSE(tracker.shouldPresent(QStringLiteral("code 1799"))); // still within its window
+    now += 10;
+    EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("code 1799")));
+    EXPECT_EQ(tracker.trackedCount(), 1);
+}
+
+TEST_F(CooldownTrackerTest, ClockSetBackKeepsWhatIsStillInItsWindowAndForgetsTheRestInTime) {
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(tracker.shouldPresent(QStringLiteral("before %1").arg(i)));
+    now -= 3600;
+    for (int i = 0; i < 100; ++i) {
+        now += 1;
+        ASSERT_TRUE(tracker.shouldPresent(QStringLiteral("after %1").arg(i)));
+        ASSERT_FALSE(tracker.shouldPresent(QStringLiteral("before 0"))); // not admitted early
+    }
+    // The codes admitted after the change are forgotten on their own times; the earlier ones wait for
+    // their own recorded times.
+    EXPECT_LE(tracker.trackedCount(), 5 + 10);
+    now = 1009.9;
+    EXPECT_FALSE(tracker.shouldPresent(QStringLiteral("before 4")));
+    now = 1010;
+    EXPECT_TRUE(tracker.shouldPresent(QStringLiteral("before 4")));
+    EXPECT_EQ(tracker.trackedCount(), 1);
+}
+
 TEST(CooldownTrackerConcurrencyTest, OneAdmissionPerWindowAcrossThreads) {
     CooldownTracker tracker(10.0, [] { return 5.0; });
     std::atomic<int> admitted = 0;

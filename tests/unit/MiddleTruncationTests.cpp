@@ -40,4 +40,23 @@ TEST(MiddleTruncationTest, LongTextKeepsItsEndsAndAsMuchAsFits) {
     }
 }
 
+TEST(MiddleTruncationTest, AKeptHeadIsNeverCutEvenWhenItAloneTakesMoreLines) {
+    const QFont font = QApplication::font();
+    const QString path = QStringLiteral("/oturum").repeated(60);
+    for (const QString& origin : {QStringLiteral("https://accounts.google.com.session-8f3a9c.evil.example"),
+                                  QStringLiteral("https://") + QStringLiteral("uzun-bir-ad.").repeated(20) +
+                                      QStringLiteral("example")}) {
+        SCOPED_TRACE(origin.toStdString());
+        const QString shown = MiddleTruncation::truncate(origin + path, font, width, 2, origin.size());
+        EXPECT_TRUE(shown.startsWith(origin));
+        EXPECT_TRUE(shown.contains(MiddleTruncation::ellipsis));
+        if (MiddleTruncation::lineCount(origin + MiddleTruncation::ellipsis, font, width) <= 2) {
+            EXPECT_LE(MiddleTruncation::lineCount(shown, font, width), 2);
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("oturum")));
+        } else {
+            EXPECT_EQ(shown, origin + MiddleTruncation::ellipsis);
+        }
+    }
+}
+
 } // namespace

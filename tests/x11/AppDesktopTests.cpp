@@ -520,6 +520,26 @@ TEST_F(AppProcessTest, AutoStartWatchingFromTheSettingsFileTakesEffectAtTheNextL
     EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("watching")));
 }
 
+TEST_F(AppProcessTest, AStoredReturnAloneIsNotGrabbedAndTheDefaultKeyTogglesInstead) {
+    const QByteArray returnAlone = R"({"keyCode":36,"carbonModifiers":0,"keyLabel":"↩"})";
+    config.store(QStringLiteral("toggleHotKey"), returnAlone);
+    QFile file(AppSettings::standardFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    SorvaneProcess app;
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Kısayol aktif: ⇧⌘2")));
+    EXPECT_EQ(app.log().count(QStringLiteral("Kayıtlı kısayol kullanılamaz: ↩, yerine ⇧⌘2")), 1);
+    xdotool({"key", "Return"});
+    processEventsFor(1000);
+    EXPECT_EQ(ControlObject::state(), QStringLiteral("stopped"));
+    xdotool({"key", "super+shift+2"});
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("watching")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
 TEST_F(AppProcessTest, CommandsFromAnotherProcessDoWhatTheHotKeyAndTheMenuDo) {
     SorvaneProcess app;
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));

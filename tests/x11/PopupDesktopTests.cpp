@@ -365,9 +365,13 @@ TEST_F(PopupDesktopTest, OpenLinkHandsTheExactAddressToTheDesktopAndCloses) {
     fake.setPermissions(fake.permissions() | QFileDevice::ExeOwner);
     qputenv("PATH", scratch.path().toUtf8() + ':' + qgetenv("PATH"));
 
+    // Line breaks around an address once showed an empty line and "…" while Open Link opened the address.
     const QString address = QStringLiteral("https://example.com/a?r=$(touch%20x);s&t='q'#b%C3%B6l");
-    FloatingPanel* panel = presentAndWait(QStringLiteral("  ") + address);
+    const QString breaks(40, QLatin1Char('\n'));
+    FloatingPanel* panel = presentAndWait(breaks + QStringLiteral("  ") + address + breaks);
     ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->findChild<QTextEdit*>()->toPlainText(),
+              QStringLiteral("https://example.com/a?r=$(touch%20x);s&t='q'#b\u00F6l"));
     const WId window = panel->winId();
     click(panel, "primaryButton");
     ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(record); }, 15000));
@@ -397,6 +401,60 @@ TEST_F(PopupDesktopTest, CopyPutsExactlyThePayloadOnTheClipboardAndCloses) {
         },
         10000);
     EXPECT_EQ(clipboard, payload.toUtf8());
+}
+
+TEST_F(PopupDesktopTest, ALongAddressIsNeverCutInItsHost) {
+    const QString origin = QStringLiteral("https://accounts.google.com.session-8f3a9c.evil.example");
+    FloatingPanel* panel = presentAndWait(origin + QStringLiteral("/oturum").repeated(40));
+    ASSERT_NE(panel, nullptr);
+    // The middle cut once took "evil.example" out of the host.
+    const QString shown = panel->findChild<QTextEdit*>()->toPlainText();
+    EXPECT_TRUE(shown.startsWith(origin)) << qPrintable(shown);
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << qPrintable(shown);
+}
+
+// The clipboard's targets as another X client sees them.
+QStringList clipboardTargets() {
+    return QString::fromUtf8(run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                           QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                                           QStringLiteral("TARGETS")})
+                                 .text)
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST_F(PopupDesktopTest, ACopiedPasswordIsMarkedSecretForClipboardManagersAndPlainTextIsNot) {
+    const QString hint = QStringLiteral("x-kde-passwordManagerHint");
+    const QString wifi = QStringLiteral("WIFI:T:WPA;S:ev;P:gizli parola;;");
+    FloatingPanel* panel = presentAndWait(wifi);
+    ASSERT_NE(panel, nullptr);
+    click(panel, "copyButton");
+    QStringList targets;
+    EXPECT_TRUE(processEventsUntil([&] { return (targets = clipboardTargets()).contains(hint); }, 10000))
+        << qPrintable(targets.join(QLatin1Char(' ')));
+    EXPECT_EQ(run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                            QStringLiteral("clipboard"), QStringLiteral("-t"), hint})
+                  .text,
+              QByteArrayLiteral("secret"));
+    EXPECT_EQ(run(QStringLiteral("xclip"),
+                  {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")})
+                  .text,
+              wifi.toUtf8());
+
+    const QString text = QStringLiteral("sadece metin");
+    panel = presentAndWait(text);
+    ASSERT_NE(panel, nullptr);
+    click(panel, "copyButton");
+    EXPECT_TRUE(processEventsUntil(
+        [&] {
+            return run(QStringLiteral("xclip"),
+                       {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")})
+                       .text == text.toUtf8();
+        },
+        10000));
+    targets = clipboardTargets();
+    EXPECT_FALSE(targets.contains(hint)) << qPrintable(targets.join(QLatin1Char(' ')));
+    EXPECT_TRUE(targets.contains(QStringLiteral("UTF8_STRING")))
+        << qPrintable(targets.join(QLatin1Char(' ')));
 }
 
 TEST_F(PopupDesktopTest, AnUntouchedPopupClosesAfterEightSecondsAndLaterCodesAreDropped) {

@@ -1,5 +1,7 @@
 #include "Services/HotKey/KeyCombo.h"
 
+#include "Services/HotKey/KeyPositions.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -114,6 +116,15 @@ std::optional<KeyCombo> KeyCombo::fromKeyPress(const KeyPress& press) {
     if (label.trimmed().isEmpty())
         return std::nullopt;
     return KeyCombo{press.keyCode, mask, label};
+}
+
+bool KeyCombo::isRecordable() const {
+    const quint32 modifierBits = cmdKey | shiftKey | optionKey | controlKey;
+    const bool isOrdinaryKey = KeyPositions::toEvdev(keyCode).has_value() &&
+                               !KeyPositions::isModifierKey(keyCode) && keyCode != KeyPositions::escape;
+    return isOrdinaryKey && (carbonModifiers & ~modifierBits) == 0 &&
+           hasAcceptableModifiers(keyCode, carbonModifiers) && !isReserved(keyCode, carbonModifiers) &&
+           !keyLabel.trimmed().isEmpty();
 }
 
 KeyCombo KeyCombo::defaultToggle() {

@@ -35,6 +35,11 @@ struct KeyCombo {
     // The combination a press makes, or nothing when the press is refused as a shortcut.
     static std::optional<KeyCombo> fromKeyPress(const KeyPress& press);
 
+    // Whether the shortcut recorder could have made this combination: a key of the keyboard that is neither
+    // a modifier nor Escape, only the four modifier bits, the modifier and reserved-key rules of
+    // fromKeyPress, and a label that is not blank. A stored combination that is not is never registered.
+    bool isRecordable() const;
+
     // ⇧⌘2
     static KeyCombo defaultToggle();
 

@@ -28,11 +28,20 @@ QVariant storedBool(const bool& value) {
     return value;
 }
 
-// A stored combination is KeyCombo's JSON in a byte array.
+// A stored combination is KeyCombo's JSON in a byte array. One that the recorder would refuse (set by
+// hand, say Return alone) would take that key from every application: it is not used, and the file keeps
+// it until the user chooses another key.
 std::optional<KeyCombo> comboFrom(const QVariant& stored) {
     if (stored.typeId() != QMetaType::QByteArray)
         return std::nullopt;
-    return KeyCombo::fromJson(stored.toByteArray());
+    const std::optional<KeyCombo> combo = KeyCombo::fromJson(stored.toByteArray());
+    if (combo && !combo->isRecordable()) {
+        qCWarning(Log::app()).noquote()
+            << QStringLiteral("Kayıtlı kısayol kullanılamaz: %1, yerine %2")
+                   .arg(combo->displayString(), KeyCombo::defaultToggle().displayString());
+        return std::nullopt;
+    }
+    return combo;
 }
 
 QVariant storedCombo(const KeyCombo& value) {

@@ -93,8 +93,9 @@ QWidget* PopupView::makePayloadText() {
     QPalette palette = text->palette();
     palette.setColor(QPalette::Text, secondaryColor(palette));
     text->setPalette(palette);
-    text->setPlainText(MiddleTruncation::truncate(m_viewModel->code().payload, text->font(), payloadWidth,
-                                                  payloadLineLimit));
+    const PopupViewModel::ShownPayload shown = m_viewModel->shownPayload();
+    text->setPlainText(
+        MiddleTruncation::truncate(shown.text, text->font(), payloadWidth, payloadLineLimit, shown.keptHead));
     text->document()->setTextWidth(payloadWidth);
     text->setFixedSize(payloadWidth, qCeil(text->document()->size().height()));
     return text;
