@@ -4,6 +4,7 @@
 #include "App/ControlCommand.h"
 #include "App/RemoteControlService.h"
 #include "App/SessionPlatformServices.h"
+#include "Platform/SessionKind.h"
 #include "Utilities/Log.h"
 
 #include <QApplication>
@@ -42,7 +43,9 @@ int handOverToRunningInstance() {
 } // namespace
 
 int run(int argc, char** argv) {
+    const Session::UserPlatform userPlatform = Session::chooseWindowPlatform();
     QApplication application(argc, argv);
+    Session::restoreUserPlatform(userPlatform);
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral(SORVANE_APP_ID));
     if (!claimSingleInstance())

@@ -3,7 +3,6 @@
 #include "App/ScanCommand.h"
 #include "App/SorvaneApp.h"
 #include "App/WatchCommand.h"
-#include "Platform/SessionKind.h"
 #include "Utilities/Log.h"
 
 #include <QApplication>
@@ -26,11 +25,6 @@ const QString usage =
                    "  quit                                 end the running application\n"
                    "  --help                               show this help\n"
                    "  --version                            show the version\n");
-
-int runApplication(int argc, char** argv) {
-    Session::chooseWindowPlatform();
-    return SorvaneApp::run(argc, argv);
-}
 
 int runCommandLine(int argc, char** argv, const QString& command, const QStringList& rest) {
     QCoreApplication application(argc, argv);
@@ -66,7 +60,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
     if (argc < 2)
-        return runApplication(argc, argv);
+        return SorvaneApp::run(argc, argv);
     QStringList rest;
     for (int i = 2; i < argc; ++i)
         rest << QString::fromLocal8Bit(argv[i]);

@@ -31,11 +31,20 @@ std::optional<QByteArray> windowPlatformFor(SessionKind kind, bool x11DisplayAva
     return std::nullopt;
 }
 
-void chooseWindowPlatform() {
+UserPlatform chooseWindowPlatform() {
+    const UserPlatform user{qEnvironmentVariableIsSet("QT_QPA_PLATFORM"), qgetenv("QT_QPA_PLATFORM")};
     const std::optional<QByteArray> platform =
-        windowPlatformFor(current(), !qEnvironmentVariableIsEmpty("DISPLAY"), qgetenv("QT_QPA_PLATFORM"));
+        windowPlatformFor(current(), !qEnvironmentVariableIsEmpty("DISPLAY"), user.value);
     if (platform)
         qputenv("QT_QPA_PLATFORM", *platform);
+    return user;
+}
+
+void restoreUserPlatform(const UserPlatform& platform) {
+    if (platform.wasSet)
+        qputenv("QT_QPA_PLATFORM", platform.value);
+    else
+        qunsetenv("QT_QPA_PLATFORM");
 }
 
 } // namespace Session

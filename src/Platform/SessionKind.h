@@ -24,8 +24,16 @@ QString name(SessionKind kind);
 // native Wayland windows placed by the compositor.
 std::optional<QByteArray> windowPlatformFor(SessionKind kind, bool x11DisplayAvailable,
                                             const QByteArray& userPlatform);
+// The user's own QT_QPA_PLATFORM, as it was before chooseWindowPlatform() changed it.
+struct UserPlatform {
+    bool wasSet = false;
+    QByteArray value;
+};
+
 // Sets QT_QPA_PLATFORM from windowPlatformFor() and the environment. Call before the application object is
-// created.
-void chooseWindowPlatform();
+// created; once it exists, hand the user's choice back with restoreUserPlatform(), so that the programs the
+// application starts (a browser opening an address) run on the platform the user chose for them.
+UserPlatform chooseWindowPlatform();
+void restoreUserPlatform(const UserPlatform& platform);
 
 } // namespace Session
