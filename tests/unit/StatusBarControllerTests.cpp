@@ -83,7 +83,7 @@ TEST_F(StatusBarControllerTest, EnablingAndIconFollowTheState) {
         QString description;
     };
     build();
-    const QColor tint = StatusItemIconProvider::panelTint();
+    const QColor tint = StatusItemIconProvider::panelTint(false);
     for (const Case& c :
          {Case{WatchState::watching, false, true, true, "qrcode", "Sorvane – watching"},
           Case{WatchState::paused, true, true, false, "pause.circle", "Sorvane – paused"},

@@ -21,6 +21,8 @@ public:
 
     // Creates the window if needed, then brings it to the front and activates it.
     void show();
+    // A line at the top of the window that says why it is shown; none when empty.
+    void setNotice(const QString& notice);
     // Absent until the first show().
     QWidget* window() const;
 
@@ -30,4 +32,5 @@ private:
     std::shared_ptr<AppSettings> m_settings;
     std::shared_ptr<KeyCharacters> m_keyCharacters;
     std::unique_ptr<PreferencesView> m_window;
+    QString m_notice;
 };
