@@ -108,7 +108,7 @@ void StatusBarController::handleActivation(QSystemTrayIcon::ActivationReason rea
         m_menu->popup(QCursor::pos());
 }
 
-// Until the tray has docked the icon its place is unknown; once it has, the panel shows around it.
+// Until the tray has docked the icon its place is unknown; once it has, the panel shows through its edges.
 void StatusBarController::samplePanel() {
     if (!m_statusItem || ++m_panelSamples > panelSamplingTries) {
         m_panelSampling.stop();
@@ -118,7 +118,7 @@ void StatusBarController::samplePanel() {
     if (geometry.isEmpty())
         return;
     m_panelSampling.stop();
-    m_panelColour = StatusItemIconProvider::panelColourAround(geometry);
+    m_panelColour = StatusItemIconProvider::panelColourBehind(geometry);
     refreshIcon();
 }
 

@@ -15,7 +15,6 @@ namespace {
 
 const QColor lightTint(0xf2, 0xf2, 0xf2);
 const QColor darkTint(0x20, 0x20, 0x20);
-constexpr int ringWidth = 2;
 
 // Pixmaps of one icon under a name of the icon theme: a StatusNotifierItem tray gets both, and recolours
 // the named one where it can.
@@ -111,23 +110,21 @@ double contrastRatio(const QColor& first, const QColor& second) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-std::optional<QColor> panelColourAround(const QRect& iconGeometry) {
+std::optional<QColor> panelColourBehind(const QRect& iconGeometry) {
     QScreen* screen = QGuiApplication::screenAt(iconGeometry.center());
-    if (!screen || iconGeometry.isEmpty())
+    if (!screen || iconGeometry.width() < 3 || iconGeometry.height() < 3)
         return std::nullopt;
-    const QRect area = iconGeometry.adjusted(-ringWidth, -ringWidth, ringWidth, ringWidth);
-    const QRect local =
-        area.translated(-screen->geometry().topLeft()).intersected(QRect(QPoint(), screen->size()));
+    const QRect local = iconGeometry.translated(-screen->geometry().topLeft());
     const QImage pixels =
         screen->grabWindow(0, local.x(), local.y(), local.width(), local.height()).toImage();
     if (pixels.isNull())
         return std::nullopt;
-    const QRect inner = iconGeometry.translated(-screen->geometry().topLeft() - local.topLeft());
     double red = 0, green = 0, blue = 0;
     int count = 0;
+    const QRect inside = pixels.rect().adjusted(1, 1, -1, -1);
     for (int y = 0; y < pixels.height(); ++y) {
         for (int x = 0; x < pixels.width(); ++x) {
-            if (inner.contains(x, y))
+            if (inside.contains(x, y))
                 continue;
             const QColor pixel = pixels.pixelColor(x, y);
             red += pixel.redF();
@@ -136,8 +133,6 @@ std::optional<QColor> panelColourAround(const QRect& iconGeometry) {
             ++count;
         }
     }
-    if (count == 0)
-        return std::nullopt;
     return QColor::fromRgbF(float(red / count), float(green / count), float(blue / count));
 }
 

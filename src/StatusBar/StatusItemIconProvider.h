@@ -31,8 +31,8 @@ QColor panelTint(bool statusNotifierTray);
 QColor contrastingTint(const QColor& panel);
 // The contrast ratio of two colours (1 to 21), as the web's accessibility guidelines measure it.
 double contrastRatio(const QColor& first, const QColor& second);
-// The panel's colour around an icon shown at `iconGeometry` on the screen: the mean of a thin ring just
-// outside it. Absent when the screen cannot be read there.
-std::optional<QColor> panelColourAround(const QRect& iconGeometry);
+// The panel's colour behind an icon shown at `iconGeometry` on the screen: the mean of the icon's outermost
+// pixels, which the symbol leaves clear. Absent when the screen cannot be read there.
+std::optional<QColor> panelColourBehind(const QRect& iconGeometry);
 
 } // namespace StatusItemIconProvider
