@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
@@ -25,6 +26,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -151,8 +153,9 @@ protected:
 TEST_P(TrayArrival, IconReachesTheTrayAndComesBackWhenTheTrayRestarts) {
     const Arrival arrival = GetParam();
     auto tray = std::make_unique<Tray>(arrival.kind);
-    if (arrival.trayAfterMs < 0)
+    if (arrival.trayAfterMs < 0) {
         ASSERT_TRUE(tray->start());
+    }
     SorvaneProcess app;
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
     if (arrival.trayAfterMs >= 0) {
@@ -355,11 +358,14 @@ TEST_P(IconOnXEmbedPanel, StandsOutFromThePanelAndTakesTheColourTheTrayAsksFor) 
     std::optional<QRect> icon;
     ASSERT_TRUE(processEventsUntil([&] { return (icon = iconInTrayer()).has_value(); }, 20000))
         << app.log().toStdString();
-    // trayer paints its panel a moment after it docks the icon, and the icon takes its colour from the panel
-    // it sees then.
+    // trayer sizes, places and paints its panel a moment after it docks the icon, and the icon takes its
+    // colour from the panel it sees then.
     const QColor panel(GetParam().panel);
-    ASSERT_TRUE(processEventsUntil([&] { return measure(*icon, GetParam().name).panel == panel; }, 10000));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return (icon = iconInTrayer()) && measure(*icon, GetParam().name).panel == panel; }, 10000));
     processEventsFor(2000);
+    icon = iconInTrayer();
+    ASSERT_TRUE(icon.has_value());
     const IconOnPanel seen = measure(*icon, GetParam().name);
     std::cout << GetParam().name << ": panel " << seen.panel.name().toStdString() << ", icon "
               << seen.ink.name().toStdString() << ", contrast " << seen.ratio() << ":1" << std::endl;
@@ -395,6 +401,124 @@ TEST_P(IconOnXEmbedPanel, StandsOutFromThePanelAndTakesTheColourTheTrayAsksFor) 
 INSTANTIATE_TEST_SUITE_P(Panels, IconOnXEmbedPanel,
                          ::testing::Values(Panel{"DarkPanel", panelDark}, Panel{"LightPanel", panelLight}),
                          [](const ::testing::TestParamInfo<Panel>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Xfce's panel along the top of the screen with nothing but its tray, which serves both kinds of tray icon,
+// in the colours of a GTK theme; with the settings daemon it reads its layout from.
+class XfcePanel {
+public:
+    static constexpr int height = 28;
+
+    explicit XfcePanel(const QString& gtkTheme) {
+        const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + "/xfce4/xfconf/xfce-perchannel-xml";
+        QDir().mkpath(folder);
+        QFile layout(folder + "/xfce4-panel.xml");
+        layout.open(QIODevice::WriteOnly);
+        layout.write(QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="%1"/>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+    </property>
+  </property>
+  <property name="plugins" type="empty"><property name="plugin-1" type="string" value="systray"/></property>
+</channel>
+)")
+                         .arg(height)
+                         .toUtf8());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GTK_THEME"), gtkTheme);
+        m_panel.setProcessEnvironment(environment);
+    }
+    ~XfcePanel() { stop(); }
+
+    bool start() {
+        if (m_settings.state() == QProcess::NotRunning)
+            m_settings.start(QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"), {});
+        m_panel.start(QStringLiteral("xfce4-panel"), {});
+        const std::unique_ptr<X11SystemTrayWatcher> tray = X11SystemTrayWatcher::create();
+        return tray && processEventsUntil(
+                           [&] { return tray->hasTray() && StatusNotifierTray::watcherAnswers(); }, 20000);
+    }
+
+    void stop() {
+        for (QProcess* process : {&m_panel, &m_settings}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->kill();
+            process->waitForFinished(10000);
+        }
+    }
+
+private:
+    QProcess m_settings;
+    QProcess m_panel;
+};
+
+// The panel's colour (the most common one along it) and the pixel on it that stands out most: the icon's.
+IconOnPanel measurePanel(int height, const QString& screenshotName) {
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QString folder = qEnvironmentVariable("SORVANE_SCREENSHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        screen.save(folder + QLatin1Char('/') + screenshotName + QStringLiteral(".png"));
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            ++counts[screen.pixel(x, y)];
+    IconOnPanel result{QColor::fromRgb(std::max_element(counts.keyValueBegin(), counts.keyValueEnd(),
+                                                        [](auto a, auto b) { return a.second < b.second; })
+                                           ->first),
+                       Qt::transparent};
+    double best = 0;
+    for (auto [pixel, count] : counts.asKeyValueRange()) {
+        if (const double ratio = contrast(result.panel, QColor::fromRgb(pixel)); ratio > best) {
+            best = ratio;
+            result.ink = QColor::fromRgb(pixel);
+        }
+    }
+    return result;
+}
+
+struct Theme {
+    const char* name;
+    const char* gtkTheme;
+};
+
+class IconOnXfcePanel : public ::testing::TestWithParam<Theme> {
+protected:
+    ScratchConfig config;
+};
+
+TEST_P(IconOnXfcePanel, ReachesThePanelThatStartsLaterStandsOutOnItAndComesBackWhenItRestarts) {
+    SorvaneProcess app;
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    processEventsFor(2000);
+    auto panel = std::make_unique<XfcePanel>(QString::fromUtf8(GetParam().gtkTheme));
+    ASSERT_TRUE(panel->start());
+    ASSERT_TRUE(StatusNotifierTray::itemOf(app.processId()).has_value()) << app.log().toStdString();
+    IconOnPanel seen;
+    processEventsUntil(
+        [&] { return (seen = measurePanel(XfcePanel::height, GetParam().name)).ratio() >= 3.0; }, 10000);
+    std::cout << GetParam().name << ": panel " << seen.panel.name().toStdString() << ", icon "
+              << seen.ink.name().toStdString() << ", contrast " << seen.ratio() << ":1" << std::endl;
+    EXPECT_GE(seen.ratio(), 3.0);
+
+    panel = std::make_unique<XfcePanel>(QString::fromUtf8(GetParam().gtkTheme));
+    ASSERT_TRUE(panel->start());
+    EXPECT_TRUE(StatusNotifierTray::itemOf(app.processId()).has_value())
+        << "not back after the panel restarted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, IconOnXfcePanel,
+                         ::testing::Values(Theme{"XfceDark", "Adwaita:dark"}, Theme{"XfceLight", "Adwaita"}),
+                         [](const ::testing::TestParamInfo<Theme>& info) {
                              return std::string(info.param.name);
                          });
 
