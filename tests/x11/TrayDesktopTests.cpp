@@ -11,6 +11,7 @@
 #include "Views/Preferences/PreferencesWindowController.h"
 #include "support/ControlObject.h"
 #include "support/EventLoop.h"
+#include "support/PanelContrast.h"
 #include "support/QStringPrinting.h"
 #include "support/SorvaneProcess.h"
 #include "support/StatusNotifierTray.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
@@ -26,8 +26,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <cmath>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <xcb/xcb.h>
@@ -299,40 +297,17 @@ TEST(StatusNotifierMenuWithATakenKey, ShowsNoShortcutLine) {
     EXPECT_EQ(visibleLabels(StatusNotifierTray::menu(*item)), expected);
 }
 
-// Contrast as the web's accessibility guidelines measure it.
-double luminance(const QColor& colour) {
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
-           0.0722 * channel(colour.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double first = luminance(a);
-    const double second = luminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-}
-
 // The panel's colour where it shows behind the icon (its corner), and the icon's pixel that stands out most
 // from it.
-struct IconOnPanel {
-    QColor panel;
-    QColor ink;
-    double ratio() const { return contrast(panel, ink); }
-};
-
 IconOnPanel measure(const QRect& icon, const QString& screenshotName) {
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const QString folder = qEnvironmentVariable("SORVANE_SCREENSHOTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        screen.save(folder + QLatin1Char('/') + screenshotName + QStringLiteral(".png"));
+    keepScreenshot(screen, screenshotName);
     IconOnPanel result{screen.pixelColor(icon.topLeft()), Qt::transparent};
     double best = 0;
     for (int y = icon.top(); y <= icon.bottom(); ++y) {
         for (int x = icon.left(); x <= icon.right(); ++x) {
             const QColor pixel = screen.pixelColor(x, y);
-            if (const double ratio = contrast(result.panel, pixel); ratio > best) {
+            if (const double ratio = contrastRatio(result.panel, pixel); ratio > best) {
                 best = ratio;
                 result.ink = pixel;
             }
@@ -462,30 +437,6 @@ private:
     QProcess m_panel;
 };
 
-// The panel's colour (the most common one along it) and the pixel on it that stands out most: the icon's.
-IconOnPanel measurePanel(int height, const QString& screenshotName) {
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const QString folder = qEnvironmentVariable("SORVANE_SCREENSHOTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        screen.save(folder + QLatin1Char('/') + screenshotName + QStringLiteral(".png"));
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < screen.width(); ++x)
-            ++counts[screen.pixel(x, y)];
-    IconOnPanel result{QColor::fromRgb(std::max_element(counts.keyValueBegin(), counts.keyValueEnd(),
-                                                        [](auto a, auto b) { return a.second < b.second; })
-                                           ->first),
-                       Qt::transparent};
-    double best = 0;
-    for (auto [pixel, count] : counts.asKeyValueRange()) {
-        if (const double ratio = contrast(result.panel, QColor::fromRgb(pixel)); ratio > best) {
-            best = ratio;
-            result.ink = QColor::fromRgb(pixel);
-        }
-    }
-    return result;
-}
-
 struct Theme {
     const char* name;
     const char* gtkTheme;
@@ -505,7 +456,12 @@ TEST_P(IconOnXfcePanel, ReachesThePanelThatStartsLaterStandsOutOnItAndComesBackW
     ASSERT_TRUE(StatusNotifierTray::itemOf(app.processId()).has_value()) << app.log().toStdString();
     IconOnPanel seen;
     processEventsUntil(
-        [&] { return (seen = measurePanel(XfcePanel::height, GetParam().name)).ratio() >= 3.0; }, 10000);
+        [&] {
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            keepScreenshot(screen, GetParam().name);
+            return (seen = iconOnTopPanel(screen, XfcePanel::height)).ratio() >= 3.0;
+        },
+        10000);
     std::cout << GetParam().name << ": panel " << seen.panel.name().toStdString() << ", icon "
               << seen.ink.name().toStdString() << ", contrast " << seen.ratio() << ":1" << std::endl;
     EXPECT_GE(seen.ratio(), 3.0);
