@@ -92,10 +92,11 @@ void StatusBarController::showInTray() {
 }
 
 void StatusBarController::handleTraysChanged() {
-    if (hasTray())
+    if (hasTray()) {
         showInTray();
-    else if (m_statusItem)
+    } else if (m_statusItem) {
         refreshIcon(); // a colour asked for by a tray that went away no longer holds
+    }
     emit traysChanged();
 }
 
