@@ -15,6 +15,9 @@ build_packages=(
 test_packages=(
   xvfb openbox trayer dbus-daemon dbus-bin x11-utils xdotool xclip xterm xcompmgr
   qrencode imagemagick fonts-dejavu-core procps
+  # real panels whose trays take the icon: Xfce's (StatusNotifierItem and XEmbed) with its settings daemon,
+  # waybar on the headless Wayland desktop, and grim for its screenshots
+  xfce4-panel xfconf waybar grim
   # headless Wayland desktop (tools/headless-wayland): compositor, PipeWire, portals, an image viewer
   sway swaybg pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-wlr
   xdg-desktop-portal-kde libkf5globalaccel-bin imv

@@ -2,10 +2,15 @@
 
 #include "App/AppEnvironment.h"
 #include "App/RemoteControlService.h"
+#include "StatusBar/StatusBarController.h"
 #include "Utilities/Log.h"
+#include "Views/Preferences/PreferencesWindowController.h"
 
 #include <QDBusConnection>
-#include <QSystemTrayIcon>
+
+const QString AppDelegate::noTrayNotice =
+    QStringLiteral("Sistem tepsisi bulunamadığı için Sorvane bu pencereyle açıldı; GNOME'da tepsi için "
+                   "gnome-shell-extension-appindicator paketini kurup AppIndicator uzantısını aç.");
 
 namespace {
 constexpr int trayPollMs = 250;
@@ -33,9 +38,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     waitForSystemTray();
 }
 
-// The tray may come up a little after the application at login; Qt docks the icon by itself once it does.
+// The tray may come up a little after the application at login; the icon goes to it whenever it comes.
 void AppDelegate::waitForSystemTray() {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    StatusBarController& statusBar = m_environment->statusBar();
+    connect(&statusBar, &StatusBarController::traysChanged, this, [this] {
+        if (m_environment->statusBar().hasTray())
+            m_environment->preferences().setNotice(QString());
+    });
+    if (statusBar.hasTray())
         return;
     m_trayWaitedMs = 0;
     m_trayPoll.start();
@@ -43,7 +53,7 @@ void AppDelegate::waitForSystemTray() {
 
 void AppDelegate::checkSystemTray() {
     m_trayWaitedMs += trayPollMs;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (m_environment->statusBar().hasTray()) {
         m_trayPoll.stop();
         return;
     }
@@ -51,5 +61,6 @@ void AppDelegate::checkSystemTray() {
         return;
     m_trayPoll.stop();
     qCInfo(Log::app()).noquote() << QStringLiteral("Sistem tepsisi bulunamadı; ayarlar penceresi açılıyor");
+    m_environment->preferences().setNotice(noTrayNotice);
     m_environment->openPreferences();
 }

@@ -12,12 +12,14 @@ class RemoteControlService;
 
 // Creates the one AppEnvironment once the event loop runs and keeps it for the life of the process. Makes
 // sure the application can be reached: its commands go on the session bus, and when no system tray turns up
-// within a few seconds the preferences window is shown.
+// within a few seconds the preferences window is shown, saying why.
 class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int trayWaitMs = 5000;
+    // The line at the top of the preferences window shown for want of a tray.
+    static const QString noTrayNotice;
 
     using ServicesFactory = std::function<PlatformServices()>;
     explicit AppDelegate(ServicesFactory makeServices);

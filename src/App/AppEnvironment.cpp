@@ -58,7 +58,7 @@ AppEnvironment::AppEnvironment(PlatformServices services)
     m_coordinator = DetectionCoordinator::create(
         capture, detector, cooldown,
         std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.coordinator.tasks")));
-    m_statusBar = std::make_unique<StatusBarController>(m_permission);
+    m_statusBar = std::make_unique<StatusBarController>(m_permission, std::move(services.trays));
     auto registry = std::make_shared<CodeActionRegistry>(
         std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>()});
     m_popupPresenter = PopupWindowController::create(registry);
@@ -76,7 +76,8 @@ void AppEnvironment::wire() {
     m_statusBar->onPause = weakly(weak, [](AppEnvironment& self) { self.m_coordinator->pause(); });
     m_statusBar->onOpenPreferences = weakly(weak, [](AppEnvironment& self) { self.m_preferences->show(); });
     m_statusBar->shortcutHint = weakly(weak, [](AppEnvironment& self) -> std::optional<QString> {
-        if (!self.m_settings->hotKeyEnabled.get())
+        // Only a key that really works: not one refused, taken or out of the desktop's reach.
+        if (!self.m_settings->hotKeyEnabled.get() || !self.m_hotKeys->isRegistered())
             return std::nullopt;
         return self.m_settings->toggleHotKey.get().displayString();
     });
@@ -88,10 +89,12 @@ void AppEnvironment::wire() {
     // A desktop that answers later (the GlobalShortcuts portal) may still turn the combination down.
     m_hotKeys->onRefused = weakly(weak, [](AppEnvironment& self, const KeyCombo& combo, int refusal) {
         self.m_settings->hotKeyError.set(hotKeyErrorMessage(combo, refusal));
+        self.m_statusBar->refreshShortcutHint();
     });
     m_cancellables = m_settings->subscribeToHotKey(
         weakly(weak, [](AppEnvironment& self, bool enabled, const KeyCombo& combo, bool recording) {
             self.applyHotKey(enabled, combo, recording);
+            self.m_statusBar->refreshShortcutHint();
         }));
 }
 

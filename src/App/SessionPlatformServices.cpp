@@ -1,5 +1,6 @@
 #include "App/SessionPlatformServices.h"
 
+#include "App/SessionTrayHosts.h"
 #include "Platform/Portal/PipeWireDisplayStream.h"
 #include "Platform/Portal/PortalHotKeyBackEnd.h"
 #include "Platform/Portal/PortalScreenPermission.h"
@@ -78,6 +79,8 @@ PlatformServices makeSessionPlatformServices() {
         addX11Services(services);
     if (!services.hotKeys)
         services.hotKeys = std::make_unique<RefusingHotKeyBackEnd>();
+    if (hasGuiApplication())
+        services.trays = std::make_unique<SessionTrayHosts>();
     services.keyCharacters = std::make_shared<X11KeymapCharacters>(QtXcbConnection::connection());
     return services;
 }

@@ -7,26 +7,32 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QSystemTrayIcon>
 
 const QString StatusBarController::permissionTitle = QStringLiteral("⚠️ Ekran Kaydı İzni Ver…");
 const QString StatusBarController::shortcutPrefix = QStringLiteral("Aç/Kapat kısayolu: ");
 
-StatusBarController::StatusBarController(std::shared_ptr<ScreenRecordingPermission> permission)
-    : m_statusItem(std::make_unique<QSystemTrayIcon>())
+namespace {
+// How often, and how many times, the panel's colour is looked for around a newly docked icon.
+constexpr int panelSamplingMs = 250;
+constexpr int panelSamplingTries = 40;
+} // namespace
+
+StatusBarController::StatusBarController(std::shared_ptr<ScreenRecordingPermission> permission,
+                                         std::unique_ptr<TrayHostWatching> trays)
+    : m_trays(std::move(trays))
     , m_permission(std::move(permission)) {
     buildMenu();
-    refreshIcon();
     refreshMenuState();
     refreshPermissionUI();
-    // Trays open the menu on a right click; a left click opens it too, as a menu-bar item would.
-    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger)
-                    m_menu->popup(QCursor::pos());
-            });
+    refreshShortcutHint();
+    m_panelSampling.setInterval(panelSamplingMs);
+    connect(&m_panelSampling, &QTimer::timeout, this, &StatusBarController::samplePanel);
     qApp->installEventFilter(this);
-    m_statusItem->show();
+    if (m_trays)
+        connect(m_trays.get(), &TrayHostWatching::traysChanged, this,
+                &StatusBarController::handleTraysChanged);
+    if (hasTray())
+        showInTray();
 }
 
 StatusBarController::~StatusBarController() {
@@ -60,7 +66,70 @@ void StatusBarController::buildMenu() {
     quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     for (QAction* action : {preferences, quitItem})
         action->setShortcutVisibleInContextMenu(true);
+}
+
+bool StatusBarController::hasTray() const {
+    return !m_trays || m_trays->hasTray();
+}
+
+void StatusBarController::showInTray() {
+    if (!m_protocolChosen) {
+        m_protocolChosen = true;
+        m_overStatusNotifier = QGuiApplication::platformName() != QLatin1String("xcb") ||
+                               (m_trays && m_trays->hasStatusNotifierHost());
+    }
+    // The old icon leaves its tray before the new one arrives.
+    m_statusItem.reset();
+    m_statusItem = std::make_unique<QSystemTrayIcon>();
     m_statusItem->setContextMenu(m_menu.get());
+    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, &StatusBarController::handleActivation);
+    m_panelColour.reset();
+    refreshIcon();
+    m_statusItem->show();
+    if (!m_overStatusNotifier) {
+        m_panelSamples = 0;
+        m_panelSampling.start();
+    }
+}
+
+void StatusBarController::handleTraysChanged() {
+    if (hasTray()) {
+        showInTray();
+    } else if (m_statusItem) {
+        refreshIcon(); // a colour asked for by a tray that went away no longer holds
+    }
+    emit traysChanged();
+}
+
+// An XEmbed tray (trayer, Xfce's and LXQt's panels) passes a left click on the icon as a click; the menu then
+// opens under the pointer, which is on the icon. A StatusNotifierItem host passes it as Activate: the host
+// shows the same menu on a right click, and a menu of our own popped up there would be a stray window at a
+// place the host does not know (under Wayland the pointer's place is not even known), so it does nothing.
+void StatusBarController::handleActivation(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger && !m_overStatusNotifier)
+        m_menu->popup(QCursor::pos());
+}
+
+// Until the tray has docked the icon its place is unknown; once it has, the panel shows through its edges.
+void StatusBarController::samplePanel() {
+    if (!m_statusItem || ++m_panelSamples > panelSamplingTries) {
+        m_panelSampling.stop();
+        return;
+    }
+    const QRect geometry = m_statusItem->geometry();
+    if (geometry.isEmpty())
+        return;
+    m_panelSampling.stop();
+    m_panelColour = StatusItemIconProvider::panelColourBehind(geometry);
+    refreshIcon();
+}
+
+QColor StatusBarController::iconTint() const {
+    if (const std::optional<QColor> asked = m_trays ? m_trays->iconColour() : std::nullopt)
+        return *asked;
+    if (m_panelColour)
+        return StatusItemIconProvider::contrastingTint(*m_panelColour);
+    return StatusItemIconProvider::panelTint(m_overStatusNotifier);
 }
 
 QAction* StatusBarController::addEntry(const QString& title, const QString& action,
@@ -88,7 +157,9 @@ void StatusBarController::update(WatchState state) {
 }
 
 void StatusBarController::refreshIcon() {
-    m_statusItem->setIcon(StatusItemIconProvider::image(m_state, StatusItemIconProvider::panelTint()));
+    if (!m_statusItem)
+        return;
+    m_statusItem->setIcon(StatusItemIconProvider::image(m_state, iconTint()));
     m_statusItem->setToolTip(StatusItemIconProvider::accessibilityDescription(m_state));
 }
 

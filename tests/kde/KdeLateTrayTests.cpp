@@ -9,8 +9,8 @@
 
 namespace {
 
-// Waits for Sorvane to register its item with a watcher that starts after it (today it never does).
-TEST(SorvaneBeforeItsTray, DISABLED_ItemReachesTheTrayThatComesLater) {
+// Sorvane registers its item with a watcher that starts after it.
+TEST(SorvaneBeforeItsTray, ItemReachesTheTrayThatComesLater) {
     ASSERT_TRUE(KdeDesktop::storeGrantedScreenCast());
     DesktopProcess app(QStringLiteral("sorvane"), QStringLiteral(SORVANE_EXECUTABLE), {});
     ASSERT_TRUE(ControlObject::waitForState(QStringLiteral("stopped")));

@@ -18,6 +18,7 @@ namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
+const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 
 // A D-Bus property's value; invalid when it could not be read.
 QVariant property(const QString& service, const QString& path, const QString& interface,
@@ -57,7 +58,7 @@ std::optional<Item> registeredBy(qint64 processId) {
                 .value<QDBusObjectPath>()
                 .path();
         if (!menuPath.isEmpty())
-            return Item{service, menuPath};
+            return Item{service, menuPath, path};
     }
     return std::nullopt;
 }
@@ -142,6 +143,36 @@ bool click(const Item& item, const QString& label) {
                  {entry->id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)),
                   uint(QDateTime::currentSecsSinceEpoch())});
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QVariant itemProperty(const Item& item, const QString& name) {
+    return property(item.service, item.path, itemInterface, name);
+}
+
+QList<QSize> iconPixmapSizes(const Item& item) {
+    // a(iiay): width, height and the ARGB32 bytes of each image.
+    const QDBusArgument images = itemProperty(item, QStringLiteral("IconPixmap")).value<QDBusArgument>();
+    QList<QSize> sizes;
+    images.beginArray();
+    while (!images.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        images.beginStructure();
+        images >> width >> height >> bytes;
+        images.endStructure();
+        if (bytes.size() == qsizetype(width) * height * 4)
+            sizes << QSize(width, height);
+    }
+    images.endArray();
+    return sizes;
+}
+
+bool activate(const Item& item, int x, int y) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(item.service, item.path, itemInterface, QStringLiteral("Activate"));
+    call << x << y;
+    return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
 }
 
 } // namespace StatusNotifierTray

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
 #include <vector>
 
@@ -9,10 +12,11 @@
 // registered with org.kde.StatusNotifierWatcher and the menus they export over DBusMenu.
 namespace StatusNotifierTray {
 
-// An item as a host reaches it: its bus name and its menu's object path.
+// An item as a host reaches it: its bus name, its object path and its menu's object path.
 struct Item {
     QString service;
     QString menuPath;
+    QString path = QStringLiteral("/StatusNotifierItem");
 };
 
 struct MenuEntry {
@@ -35,5 +39,14 @@ std::vector<MenuEntry> menu(const Item& item);
 std::optional<MenuEntry> menuEntry(const Item& item, const QString& label);
 // Clicks the menu entry with this label as a host does (Event "clicked"); false when that failed.
 bool click(const Item& item, const QString& label);
+
+// One of the item's org.kde.StatusNotifierItem properties (IconName, IconPixmap, ...); invalid when it could
+// not be read.
+QVariant itemProperty(const Item& item, const QString& name);
+// The sizes of the item's IconPixmap images.
+QList<QSize> iconPixmapSizes(const Item& item);
+// A left click on the item as a host passes it on (Activate at a place on the screen); false when the
+// call failed.
+bool activate(const Item& item, int x, int y);
 
 } // namespace StatusNotifierTray

@@ -200,6 +200,7 @@ TEST_F(AppEnvironmentTest, RefusedRegistrationIsExplainedUntilRecordingOrALaterS
     AppSettings& settings = environment->settings();
     EXPECT_EQ(hotKeys->registered, std::nullopt);
     EXPECT_EQ(settings.hotKeyError.get(), takenDefault);
+    EXPECT_EQ(shortcutEntry(), QString()) << "the menu shows a key that does nothing";
 
     settings.isRecordingShortcut.set(true);
     EXPECT_EQ(settings.hotKeyError.get(), std::nullopt);
@@ -211,6 +212,7 @@ TEST_F(AppEnvironmentTest, RefusedRegistrationIsExplainedUntilRecordingOrALaterS
     settings.toggleHotKey.set(optionK);
     EXPECT_EQ(hotKeys->registered, optionK);
     EXPECT_EQ(settings.hotKeyError.get(), std::nullopt);
+    EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("⌥K"));
 
     hotKeys->refuseWith = 10;
     settings.toggleHotKey.set(KeyCombo::defaultToggle());

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -83,7 +84,7 @@ TEST_F(StatusBarControllerTest, EnablingAndIconFollowTheState) {
         QString description;
     };
     build();
-    const QColor tint = StatusItemIconProvider::panelTint();
+    const QColor tint = StatusItemIconProvider::panelTint(controller->isStatusNotifierItem());
     for (const Case& c :
          {Case{WatchState::watching, false, true, true, "qrcode", "Sorvane – watching"},
           Case{WatchState::paused, true, true, false, "pause.circle", "Sorvane – paused"},
@@ -146,6 +147,74 @@ TEST_F(StatusBarControllerTest, ShortcutLineShowsTheHintEachTimeTheMenuOpens) {
     hint.reset();
     open();
     EXPECT_EQ(shown(menu()).size(), 8);
+}
+
+TEST_F(StatusBarControllerTest, ShortcutLineFilledAheadForATrayThatReadsTheMenuBeforeItOpens) {
+    build();
+    controller->shortcutHint = [] {
+        return std::optional<QString>(QStringLiteral("⇧⌘2"));
+    };
+    controller->refreshShortcutHint();
+    EXPECT_EQ(shown(menu()).mid(3, 1), QStringList{QStringLiteral("Aç/Kapat kısayolu: ⇧⌘2 (off)")});
+}
+
+// The session's trays, as the test sets them.
+class FakeTrays : public TrayHostWatching {
+public:
+    bool tray = false;
+    bool statusNotifier = false;
+    std::optional<QColor> colour;
+
+    bool hasTray() const override { return tray; }
+    bool hasStatusNotifierHost() const override { return statusNotifier; }
+    std::optional<QColor> iconColour() const override { return colour; }
+};
+
+TEST_F(StatusBarControllerTest, IconIsMadeOnceATrayComesAnewWhenItRestartsAndInTheColourItAsksFor) {
+    auto owned = std::make_unique<FakeTrays>();
+    FakeTrays& trays = *owned;
+    controller = std::make_unique<StatusBarController>(permission, std::move(owned));
+    EXPECT_FALSE(controller->hasTray());
+    EXPECT_EQ(controller->statusItem(), nullptr) << "an icon made before any tray stays with the wrong kind";
+
+    trays.tray = trays.statusNotifier = true;
+    emit trays.traysChanged();
+    ASSERT_NE(controller->statusItem(), nullptr);
+    EXPECT_TRUE(controller->statusItem()->isVisible());
+    EXPECT_EQ(controller->statusItem()->contextMenu(), menu());
+    const QSystemTrayIcon* first = controller->statusItem();
+
+    trays.colour = QColor(Qt::red);
+    emit trays.traysChanged(); // the tray restarted, asking for red
+    EXPECT_NE(controller->statusItem(), first);
+    EXPECT_EQ(controller->statusItem()->contextMenu(), menu());
+    EXPECT_EQ(iconImage(controller->statusItem()->icon()),
+              iconImage(Symbols::icon("qrcode.viewfinder", Qt::red)));
+}
+
+TEST(StatusItemIconProviderTest, IconsCarryTheirThemeNames) {
+    EXPECT_EQ(StatusItemIconProvider::image(WatchState::stopped, Qt::black).name(),
+              QStringLiteral("io.sorvane.Sorvane-symbolic"));
+    EXPECT_EQ(StatusItemIconProvider::image(WatchState::watching, Qt::black).name(),
+              QStringLiteral("io.sorvane.Sorvane-watching-symbolic"));
+    EXPECT_EQ(StatusItemIconProvider::image(WatchState::paused, Qt::black).name(),
+              QStringLiteral("io.sorvane.Sorvane-paused-symbolic"));
+    // Installed under these names beside the application's own symbolic icon.
+    for (const WatchState state : {WatchState::stopped, WatchState::watching, WatchState::paused})
+        EXPECT_TRUE(QFile::exists(QStringLiteral(SORVANE_SOURCE_DIR "/data/icons/") +
+                                  StatusItemIconProvider::iconName(state) + QStringLiteral(".svg")))
+            << StatusItemIconProvider::iconName(state).toStdString();
+}
+
+TEST(StatusItemIconProviderTest, TheTintStandsOutOnAnyGreyPanel) {
+    double worst = 21;
+    for (int level = 0; level <= 255; ++level) {
+        const QColor panel(level, level, level);
+        worst = std::min(worst, StatusItemIconProvider::contrastRatio(
+                                    panel, StatusItemIconProvider::contrastingTint(panel)));
+    }
+    EXPECT_GE(worst, 3.0);
+    EXPECT_NEAR(StatusItemIconProvider::contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
 }
 
 TEST_F(StatusBarControllerTest, EntriesCallTheirCallbacksAndLeaveTheFlagsToTheState) {

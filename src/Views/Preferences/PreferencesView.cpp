@@ -45,6 +45,12 @@ PreferencesView::PreferencesView(std::shared_ptr<AppSettings> settings,
     , m_settings(std::move(settings)) {
     setFixedSize(width, height);
     auto* layout = new QVBoxLayout(this);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->hide();
+    layout->addWidget(m_notice);
     layout->addStretch();
     layout->addWidget(makeShortcutSection(keyCharacters));
     layout->addWidget(makeStartupSection());
@@ -153,6 +159,11 @@ void PreferencesView::follow() {
         }));
     m_subscriptions.push_back(settings.autoStartWatching.subscribe(
         [this](bool autoStart) { setChecked(m_autoStartToggle, autoStart); }));
+}
+
+void PreferencesView::setNotice(const QString& notice) {
+    m_notice->setText(notice);
+    m_notice->setVisible(!notice.isEmpty());
 }
 
 void PreferencesView::showEvent(QShowEvent* event) {

@@ -24,6 +24,9 @@ public:
     static const QString hintText;
     static QString defaultButtonTitle();
 
+    // A line above the form that says why the window is shown; none when empty.
+    void setNotice(const QString& notice);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -35,6 +38,7 @@ private:
     void follow();
 
     std::shared_ptr<AppSettings> m_settings;
+    QLabel* m_notice = nullptr;
     QCheckBox* m_hotKeyToggle = nullptr;
     QWidget* m_shortcutRow = nullptr;
     QWidget* m_errorRow = nullptr;

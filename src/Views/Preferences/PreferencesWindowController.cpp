@@ -19,6 +19,12 @@ QWidget* PreferencesWindowController::window() const {
     return m_window.get();
 }
 
+void PreferencesWindowController::setNotice(const QString& notice) {
+    m_notice = notice;
+    if (m_window)
+        m_window->setNotice(notice);
+}
+
 void PreferencesWindowController::show() {
     if (!m_window)
         createWindow();
@@ -28,6 +34,7 @@ void PreferencesWindowController::show() {
 void PreferencesWindowController::createWindow() {
     m_window = std::make_unique<PreferencesView>(m_settings, m_keyCharacters);
     m_window->setWindowTitle(title);
+    m_window->setNotice(m_notice);
     m_window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                              Qt::WindowCloseButtonHint);
     OrdinaryWindow::closeOnStandardKeys(*m_window);

@@ -23,6 +23,8 @@ public:
     // Creates the window if needed, then brings it to the front and activates it, restoring it if it was
     // minimised.
     void show();
+    // A line at the top of the window that says why it is shown; none when empty.
+    void setNotice(const QString& notice);
     // Absent until the first show().
     QWidget* window() const;
 
@@ -32,4 +34,5 @@ private:
     std::shared_ptr<AppSettings> m_settings;
     std::shared_ptr<KeyCharacters> m_keyCharacters;
     std::unique_ptr<PreferencesView> m_window;
+    QString m_notice;
 };
