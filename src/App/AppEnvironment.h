@@ -4,6 +4,7 @@
 #include "Models/WatchState.h"
 #include "Utilities/Observable.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,11 +31,14 @@ public:
     AppEnvironment(const AppEnvironment&) = delete;
     AppEnvironment& operator=(const AppEnvironment&) = delete;
 
-    // The launch decision: asks for the screen-recording permission when it is missing, otherwise starts
-    // watching when "autoStartWatching" is set.
+    // The launch decision: asks for the screen-recording permission when it is missing (without waiting for
+    // the answer), otherwise starts watching when "autoStartWatching" is set.
     void start();
 
-    // The hot key's action: starts or stops watching and flashes the heads-up notice.
+    // The commands below return at once. While the user is being asked for the permission they wait for
+    // the answer, and are then carried out in the order given (or dropped when it was refused).
+    // The hot key's action: starts or stops watching, decided against the state that the commands so far
+    // asked for, and flashes the heads-up notice.
     void toggleWatching();
     // The menu's actions.
     void startWatching();
@@ -54,6 +58,8 @@ private:
 
     void wire();
     void applyHotKey(bool enabled, const KeyCombo& combo, bool recording);
+    void askForPermission(std::function<void(AppEnvironment&, bool granted)> then);
+    void whenAnswered(std::function<void(AppEnvironment&)> command);
 
     std::shared_ptr<ScreenRecordingPermission> m_permission;
     std::unique_ptr<StatusBarController> m_statusBar;
@@ -64,4 +70,6 @@ private:
     std::shared_ptr<HUDController> m_hud;
     std::unique_ptr<PreferencesWindowController> m_preferences;
     std::vector<Subscription> m_cancellables;
+    bool m_askingForPermission = false;
+    std::vector<std::function<void(AppEnvironment&)>> m_heldCommands;
 };
