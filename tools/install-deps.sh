@@ -15,8 +15,8 @@ build_packages=(
 test_packages=(
   xvfb openbox trayer dbus-daemon dbus-bin x11-utils xdotool xclip xterm xcompmgr
   qrencode imagemagick fonts-dejavu-core procps
-  # an X server whose screen RandR can resize (Xvfb's cannot), nested in the headless X11 desktop
-  xserver-xephyr
+  # an X server whose screen RandR can resize (Xvfb's cannot), nested in the headless X11 desktop, and xrandr
+  xserver-xephyr x11-xserver-utils
   # headless Wayland desktop (tools/headless-wayland): compositor, PipeWire, portals, an image viewer
   sway swaybg pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-wlr
   xdg-desktop-portal-kde libkf5globalaccel-bin imv

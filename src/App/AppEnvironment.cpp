@@ -82,8 +82,8 @@ void AppEnvironment::wire() {
     });
     m_coordinator->onStateChange =
         weakly(weak, [](AppEnvironment& self, WatchState state) { self.m_statusBar->update(state); });
-    m_coordinator->onCaptureEnded = weakly(
-        weak, [](AppEnvironment& self) { self.m_hud->show(watchingOffMessage, watchingOffSymbol); });
+    m_coordinator->onCaptureEnded =
+        weakly(weak, [](AppEnvironment& self) { self.m_hud->show(watchingOffMessage, watchingOffSymbol); });
     m_coordinator->onNewCode = weakly(
         weak, [](AppEnvironment& self, const DetectedCode& code) { self.m_popupPresenter->present(code); });
     m_hotKeys->onPressed = weakly(weak, [](AppEnvironment& self) { self.toggleWatching(); });

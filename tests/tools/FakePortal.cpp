@@ -1,7 +1,8 @@
 // A desktop portal that offers ScreenCast but never grants it, for the cases a real portal shows rarely:
 //   fake-portal --refuse   every request is answered "refused by the desktop" (response 2)
 //   fake-portal --silent   requests are accepted and never answered (desktops that ignore what they refuse)
-// It owns org.freedesktop.portal.Desktop on the session bus until it is terminated.
+// It owns org.freedesktop.portal.Desktop on the session bus until it is terminated, and prints the name of
+// every ScreenCast method called, one a line ("CreateSession"), so a test can count the dialogs.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -21,6 +22,8 @@ public:
         if (message.interface() != QLatin1String("org.freedesktop.portal.ScreenCast") ||
             message.arguments().isEmpty())
             return false;
+        std::printf("%s\n", qPrintable(message.member()));
+        std::fflush(stdout);
         const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().constLast());
         QString sender = message.service().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));

@@ -116,7 +116,6 @@ protected:
         };
     }
 
-
     // Waits for queued tasks, then for the main-queue blocks they posted.
     void settle() {
         tasks->drain();
@@ -245,10 +244,18 @@ TEST_F(DetectionCoordinatorTest, PauseKeepsTheCooldownAndStopClearsIt) {
 // gate opens), are carried out in the order given, each against the state the ones before it asked for.
 TEST_F(DetectionCoordinatorTest, CommandsGivenDuringAStartAreCarriedOutInOrder) {
     using Command = void (*)(DetectionCoordinator&);
-    const Command start = [](DetectionCoordinator& c) { c.start(); };
-    const Command stop = [](DetectionCoordinator& c) { c.stop(); };
-    const Command pause = [](DetectionCoordinator& c) { c.pause(); };
-    const Command toggle = [](DetectionCoordinator& c) { toggleWatching(c); };
+    const Command start = [](DetectionCoordinator& c) {
+        c.start();
+    };
+    const Command stop = [](DetectionCoordinator& c) {
+        c.stop();
+    };
+    const Command pause = [](DetectionCoordinator& c) {
+        c.pause();
+    };
+    const Command toggle = [](DetectionCoordinator& c) {
+        toggleWatching(c);
+    };
     struct Case {
         const char* name;
         std::vector<Command> commands;

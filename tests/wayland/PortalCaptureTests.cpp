@@ -158,7 +158,8 @@ TEST_F(PortalCaptureTest, PermissionIsGrantedOnceTheDialogGaveAToken) {
     EXPECT_TRUE(permission.isGranted());
     const std::optional<QString> token = store->load();
     ASSERT_TRUE(token);
-    EXPECT_EQ(WaylandDesktop::countInLog(QStringLiteral("xdpw.log"), "dbus: create session method invoked"), 1)
+    EXPECT_EQ(WaylandDesktop::countInLog(QStringLiteral("xdpw.log"), "dbus: create session method invoked"),
+              1)
         << "one dialog for both requests";
 
     // Granted: no new dialog, the stored token stays.

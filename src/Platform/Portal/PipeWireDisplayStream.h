@@ -24,10 +24,10 @@ struct spa_buffer;
 // The display of a Wayland session, through the desktop's ScreenCast portal and PipeWire. `start()` opens a
 // portal session (resumed with the stored restore token, so the dialog appears only the first time), stores
 // the new token (a session granted without one is kept open in `kept` when the stream stops, and the next
-// start resumes it: the user is asked once per run), and consumes the portal's PipeWire stream on a PipeWire thread of its own, which is where
-// images are delivered. Frames come only when the screen changes. Some compositors ignore the frame-rate
-// limit: images closer together than `minimumInterval` are held back, and the latest held one is delivered
-// when the interval is over, so the last change on screen is never lost.
+// start resumes it: the user is asked once per run), and consumes the portal's PipeWire stream on a PipeWire
+// thread of its own, which is where images are delivered. Frames come only when the screen changes. Some
+// compositors ignore the frame-rate limit: images closer together than `minimumInterval` are held back, and
+// the latest held one is delivered when the interval is over, so the last change on screen is never lost.
 class PipeWireDisplayStream final : public DisplayStream {
 public:
     explicit PipeWireDisplayStream(std::shared_ptr<RestoreTokenStore> tokens,

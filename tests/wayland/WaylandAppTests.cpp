@@ -1,0 +1,98 @@
+// The whole application on the headless Wayland desktop: a capture that the desktop ends shows stopped and
+// says so, and the commands answer at once while the screen-sharing dialog is open (a fake portal that
+// never answers), with one dialog only.
+#include "Platform/Portal/RestoreTokenStore.h"
+#include "WaylandDesktop.h"
+#include "support/ControlObject.h"
+#include "support/EventLoop.h"
+#include "support/QStringPrinting.h"
+#include "support/SorvaneProcess.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Whether sway shows a window titled `title`.
+bool swayShowsWindow(const QString& title) {
+    QProcess tree;
+    tree.start(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
+    tree.waitForFinished();
+    return QString::fromUtf8(tree.readAllStandardOutput())
+        .contains(QLatin1Char('"') + title + QLatin1Char('"'));
+}
+
+// `sorvane ARGUMENTS...` run to its end; how long it took, in ms, and its exit code.
+std::pair<qint64, int> timedSorvane(const QStringList& arguments) {
+    QElapsedTimer clock;
+    clock.start();
+    const CommandResult result = runSorvane(arguments);
+    return {clock.elapsed(), result.exitCode};
+}
+
+TEST(WaylandApp, ACaptureThatTheDesktopEndsShowsStoppedWithANotice) {
+    QFile::remove(RestoreTokenStore::defaultFilePath());
+    SorvaneProcess app;
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_TRUE(processEventsUntil([] { return QFile::exists(RestoreTokenStore::defaultFilePath()); }, 30000))
+        << "the launch asks, and this desktop's portal grants";
+    ASSERT_TRUE(ControlObject::call(QStringLiteral("Start")));
+    ASSERT_TRUE(ControlObject::waitForState(QStringLiteral("watching"))) << qPrintable(app.log());
+
+    const qint64 backEnd = WaylandDesktop::processId(QStringLiteral("xdg-desktop-portal-wlr"));
+    ASSERT_GT(backEnd, 0);
+    ASSERT_EQ(::kill(pid_t(backEnd), SIGTERM), 0);
+    EXPECT_TRUE(
+        processEventsUntil([] { return swayShowsWindow(QStringLiteral("Sorvane: Tarama kapalı")); }, 20000))
+        << qPrintable(app.log());
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("stopped")));
+    EXPECT_TRUE(app.log().contains(QStringLiteral("Akış hatayla durdu: "))) << qPrintable(app.log());
+}
+
+// A portal that takes every request and never answers: the dialog stays open as long as it likes.
+class SilentPortal {
+public:
+    SilentPortal() { m_process.start(QStringLiteral(FAKE_PORTAL_EXECUTABLE), {QStringLiteral("--silent")}); }
+    ~SilentPortal() {
+        m_process.terminate();
+        m_process.waitForFinished();
+    }
+    bool waitUntilOnTheBus() {
+        return processEventsUntil(
+            [] { return ControlObject::isServiceOnBus(QStringLiteral("org.freedesktop.portal.Desktop")); },
+            30000);
+    }
+    // How many screen-cast sessions were asked for: one dialog each.
+    int dialogs() {
+        m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+        return int(m_output.count(QStringLiteral("CreateSession\n")));
+    }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+TEST(WaylandAppConsent, CommandsAnswerAtOnceWhileTheDialogIsOpenAndOpenNoSecondOne) {
+    QFile::remove(RestoreTokenStore::defaultFilePath());
+    SilentPortal portal;
+    ASSERT_TRUE(portal.waitUntilOnTheBus());
+    qputenv("SORVANE_PORTAL_TIMEOUT_MS", "15000");
+    SorvaneProcess app;
+    ASSERT_TRUE(processEventsUntil([&] { return portal.dialogs() == 1; }, 20000)) << qPrintable(app.log());
+
+    for (const char* command : {"toggle", "start", "stop", "start"}) {
+        const auto [elapsedMs, exitCode] = timedSorvane({QString::fromLatin1(command)});
+        EXPECT_EQ(exitCode, 0) << command;
+        EXPECT_LT(elapsedMs, 3000) << command << " waited for the dialog";
+    }
+    EXPECT_EQ(ControlObject::state(1000), QStringLiteral("stopped"));
+    processEventsFor(1000);
+    EXPECT_EQ(portal.dialogs(), 1) << "a start while the dialog is open joins it";
+    qunsetenv("SORVANE_PORTAL_TIMEOUT_MS");
+}
+
+} // namespace
