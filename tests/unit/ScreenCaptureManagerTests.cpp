@@ -90,8 +90,10 @@ TEST_F(ScreenCaptureManagerTest, FrameBuffersGoBackWhileTheScreenStandsStillAndO
     display->show(blue); // capture goes on as before
     waitForDelivery(qRgb(0, 0, 255), 2);
     const long again = residentAnonymousBytes();
-    manager->stop();
-    EXPECT_GT(again - residentAnonymousBytes(), frameBytes * 3 / 4);
+    manager->stop(); // gives it back on the sample thread, after the frame being handed over
+    EXPECT_TRUE(
+        processEventsUntil([&] { return again - residentAnonymousBytes() > frameBytes * 3 / 4; }, 20000))
+        << (again - residentAnonymousBytes()) / 1024 << " KiB went back";
 }
 
 TEST_F(ScreenCaptureManagerTest, DeliversReducedFramesOnTheSampleThreadAndDropsIdleOnes) {
