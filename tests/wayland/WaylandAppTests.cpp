@@ -8,6 +8,8 @@
 #include "support/QStringPrinting.h"
 #include "support/SorvaneProcess.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -39,14 +41,18 @@ TEST(WaylandApp, ACaptureThatTheDesktopEndsShowsStopped) {
     // The notice is a window of the offscreen platform here (the environment's unit tests see it); the
     // state and the log are what another process sees.
     EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("stopped"))) << qPrintable(app.log());
-    EXPECT_TRUE(app.log().contains(QStringLiteral("Akış hatayla durdu: "))) << qPrintable(app.log());
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Akış hatayla durdu: "))) << qPrintable(app.log());
 }
 
-// A portal that takes every request and never answers: the dialog stays open as long as it likes.
-class SilentPortal {
+// A fake portal (tests/tools/FakePortal.cpp) in `mode`: "--silent" takes every request and never answers
+// (the dialog stays open as long as it likes), "--grant-without-token" grants the desktop's real screen
+// cast without a restore token.
+class FakePortal {
 public:
-    SilentPortal() { m_process.start(QStringLiteral(FAKE_PORTAL_EXECUTABLE), {QStringLiteral("--silent")}); }
-    ~SilentPortal() {
+    explicit FakePortal(const QString& mode) {
+        m_process.start(QStringLiteral(FAKE_PORTAL_EXECUTABLE), {mode});
+    }
+    ~FakePortal() {
         m_process.terminate();
         m_process.waitForFinished();
     }
@@ -61,14 +67,52 @@ public:
         return int(m_output.count(QStringLiteral("CreateSession\n")));
     }
 
+    // Closes every session, as the desktop does when the user stops sharing.
+    static bool closeSessions() {
+        return QDBusConnection::sessionBus()
+                   .call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                                        QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                        QStringLiteral("io.sorvane.FakePortal"),
+                                                        QStringLiteral("CloseSessions")))
+                   .type() == QDBusMessage::ReplyMessage;
+    }
+
 private:
     QProcess m_process;
     QString m_output;
 };
 
+// Portals that keep no grants: the grant counts for the rest of the run, and the session it opened is the
+// one every start resumes, until the desktop closes it.
+TEST(WaylandAppGrantWithoutToken, WatchesAndTogglesWithoutANewDialogUntilTheDesktopClosesTheSession) {
+    QFile::remove(RestoreTokenStore::defaultFilePath());
+    FakePortal portal(QStringLiteral("--grant-without-token"));
+    ASSERT_TRUE(portal.waitUntilOnTheBus());
+    SorvaneProcess app;
+    ASSERT_TRUE(processEventsUntil([&] { return portal.dialogs() == 1; }, 20000)) << qPrintable(app.log());
+    processEventsFor(1000); // the launch's question is answered
+
+    EXPECT_EQ(runSorvane({QStringLiteral("toggle")}).exitCode, 0);
+    ASSERT_TRUE(ControlObject::waitForState(QStringLiteral("watching"))) << qPrintable(app.log());
+    EXPECT_EQ(runSorvane({QStringLiteral("toggle")}).exitCode, 0);
+    ASSERT_TRUE(ControlObject::waitForState(QStringLiteral("stopped"))) << qPrintable(app.log());
+    EXPECT_EQ(runSorvane({QStringLiteral("toggle")}).exitCode, 0);
+    ASSERT_TRUE(ControlObject::waitForState(QStringLiteral("watching"))) << qPrintable(app.log());
+    EXPECT_EQ(portal.dialogs(), 1) << "the grant holds for the run, token or not";
+    EXPECT_TRUE(processEventsUntil([&] {
+        return app.log().count(QStringLiteral("Ekran yakalama başladı")) == 2;
+    })) << qPrintable(app.log());
+    EXPECT_FALSE(QFile::exists(RestoreTokenStore::defaultFilePath()));
+
+    // The desktop closes the session from outside: watching stops.
+    ASSERT_TRUE(FakePortal::closeSessions());
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("stopped"))) << qPrintable(app.log());
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Akış hatayla durdu: "))) << qPrintable(app.log());
+}
+
 TEST(WaylandAppConsent, CommandsAnswerAtOnceWhileTheDialogIsOpenAndOpenNoSecondOne) {
     QFile::remove(RestoreTokenStore::defaultFilePath());
-    SilentPortal portal;
+    FakePortal portal(QStringLiteral("--silent"));
     ASSERT_TRUE(portal.waitUntilOnTheBus());
     qputenv("SORVANE_PORTAL_TIMEOUT_MS", "15000");
     SorvaneProcess app;

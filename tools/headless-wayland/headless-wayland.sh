@@ -9,6 +9,7 @@
 #   headless-wayland.sh run [OPTIONS] -- CMD      run CMD on a desktop of its own
 #
 # OPTIONS: --size WxH (default 1920x1080)   --kde (add GlobalShortcuts)   --no-portal (no portal at all)
+#          --portal-back-end-only (the back ends without xdg-desktop-portal, for a test's own front end)
 # `. DIR/env` gives a client WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, SWAYSOCK, HOME and the XDG folders;
 # SORVANE_WAYLAND_DESKTOP is DIR (its pids file names the processes, logs/ their output).
 set -euo pipefail
@@ -17,6 +18,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 size=1920x1080
 with_kde=0
 with_portal=1
+with_frontend=1
 sway_user=65534  # sway refuses to run as root; as root it runs as nobody
 
 desktop_name=headless-wayland
@@ -83,7 +85,8 @@ start_portals() {
     fi
     local wanted=()
     [[ $with_kde == 0 ]] || wanted=(GlobalShortcuts)
-    XDG_CURRENT_DESKTOP=$desktops start_portal_frontend "${wanted[@]}"
+    # Without the front end, a test's own portal (tests/tools/FakePortal.cpp) talks to the back ends.
+    [[ $with_frontend == 0 ]] || XDG_CURRENT_DESKTOP=$desktops start_portal_frontend "${wanted[@]}"
 }
 
 start() {
@@ -127,13 +130,14 @@ start | stop)
     dir=${1:?DIR missing}; shift
     ;;
 run) dir=$(mktemp -d /tmp/sorvane-wayland.XXXXXX) ;;
-*) sed -n '2,14p' "$0" >&2; exit 2 ;;
+*) sed -n '2,15p' "$0" >&2; exit 2 ;;
 esac
 while [[ $# -gt 0 ]]; do
     case $1 in
     --size) size=$2; shift 2 ;;
     --kde) with_kde=1; shift ;;
     --no-portal) with_portal=0; shift ;;
+    --portal-back-end-only) with_frontend=0; shift ;;
     --) shift; break ;;
     *) fail "unknown option $1" ;;
     esac
