@@ -149,6 +149,8 @@ TEST_F(PortalCaptureTest, PermissionIsGrantedOnceTheDialogGaveAToken) {
     const auto store = tokens();
     PortalScreenPermission permission(store);
     EXPECT_FALSE(permission.isGranted());
+    const QByteArray sessionCreated = "dbus: create session method invoked";
+    const int sessionsBefore = WaylandDesktop::countInLog(QStringLiteral("xdpw.log"), sessionCreated);
     std::optional<bool> granted, joined;
     permission.request([&](bool answer) { granted = answer; });
     permission.request([&](bool answer) { joined = answer; }); // joins the open dialog
@@ -158,8 +160,7 @@ TEST_F(PortalCaptureTest, PermissionIsGrantedOnceTheDialogGaveAToken) {
     EXPECT_TRUE(permission.isGranted());
     const std::optional<QString> token = store->load();
     ASSERT_TRUE(token);
-    EXPECT_EQ(WaylandDesktop::countInLog(QStringLiteral("xdpw.log"), "dbus: create session method invoked"),
-              1)
+    EXPECT_EQ(WaylandDesktop::countInLog(QStringLiteral("xdpw.log"), sessionCreated), sessionsBefore + 1)
         << "one dialog for both requests";
 
     // Granted: no new dialog, the stored token stays.
