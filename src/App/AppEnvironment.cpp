@@ -108,14 +108,16 @@ void AppEnvironment::start() {
 
 void AppEnvironment::toggleWatching() {
     whenAnswered([](AppEnvironment& self) {
-        if (!self.m_permission->isGranted()) {
+        // Stopping needs no permission; a start under way asks for it by itself.
+        const bool watchingAskedFor = self.m_coordinator->requestedState() == WatchState::watching;
+        if (!watchingAskedFor && !self.m_permission->isGranted()) {
             self.askForPermission([](AppEnvironment& self, bool granted) {
                 if (!granted)
                     self.m_permission->openSystemSettings();
             });
             return;
         }
-        if (self.m_coordinator->requestedState() == WatchState::watching) {
+        if (watchingAskedFor) {
             self.m_coordinator->stop();
             self.m_hud->show(watchingOffMessage, watchingOffSymbol);
         } else {
@@ -137,31 +139,31 @@ void AppEnvironment::pauseWatching() {
     whenAnswered([](AppEnvironment& self) { self.m_coordinator->pause(); });
 }
 
-// Asks without waiting. Until the answer is in, commands wait in `m_heldCommands`; once the user has
-// granted the permission they are carried out in the order given, a refusal drops them.
+// Asks without waiting. Until the answer is in, commands wait in `m_heldCommands`; then they are carried
+// out in the order given, except that a refusal drops those that need the permission.
 void AppEnvironment::askForPermission(std::function<void(AppEnvironment&, bool granted)> then) {
     m_askingForPermission = true;
     m_permission->request(weakly(weak_from_this(), [then](AppEnvironment& self, bool granted) {
         self.m_askingForPermission = false;
         if (then)
             then(self, granted);
-        std::vector<std::function<void(AppEnvironment&)>> held = std::exchange(self.m_heldCommands, {});
-        if (!granted)
-            return;
-        for (const auto& command : held)
-            command(self);
+        for (const HeldCommand& held : std::exchange(self.m_heldCommands, {})) {
+            if (granted || !held.needsPermission)
+                held.command(self);
+        }
     }));
 }
 
-void AppEnvironment::whenAnswered(std::function<void(AppEnvironment&)> command) {
+void AppEnvironment::whenAnswered(std::function<void(AppEnvironment&)> command, bool needsPermission) {
     if (m_askingForPermission)
-        m_heldCommands.push_back(std::move(command));
+        m_heldCommands.push_back({std::move(command), needsPermission});
     else
         command(*this);
 }
 
+// Waits for the dialog too: the window would take the focus from it.
 void AppEnvironment::openPreferences() {
-    m_preferences->show();
+    whenAnswered([](AppEnvironment& self) { self.m_preferences->show(); }, false);
 }
 
 WatchState AppEnvironment::state() const {

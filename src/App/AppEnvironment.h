@@ -36,7 +36,8 @@ public:
     void start();
 
     // The commands below return at once. While the user is being asked for the permission they wait for
-    // the answer, and are then carried out in the order given (or dropped when it was refused).
+    // the answer, and are then carried out in the order given (those of watching are dropped when it was
+    // refused; the preferences window opens all the same).
     // The hot key's action: starts or stops watching, decided against the state that the commands so far
     // asked for, and flashes the heads-up notice.
     void toggleWatching();
@@ -59,7 +60,7 @@ private:
     void wire();
     void applyHotKey(bool enabled, const KeyCombo& combo, bool recording);
     void askForPermission(std::function<void(AppEnvironment&, bool granted)> then);
-    void whenAnswered(std::function<void(AppEnvironment&)> command);
+    void whenAnswered(std::function<void(AppEnvironment&)> command, bool needsPermission = true);
 
     std::shared_ptr<ScreenRecordingPermission> m_permission;
     std::unique_ptr<StatusBarController> m_statusBar;
@@ -70,6 +71,10 @@ private:
     std::shared_ptr<HUDController> m_hud;
     std::unique_ptr<PreferencesWindowController> m_preferences;
     std::vector<Subscription> m_cancellables;
+    struct HeldCommand {
+        std::function<void(AppEnvironment&)> command;
+        bool needsPermission;
+    };
     bool m_askingForPermission = false;
-    std::vector<std::function<void(AppEnvironment&)>> m_heldCommands;
+    std::vector<HeldCommand> m_heldCommands;
 };

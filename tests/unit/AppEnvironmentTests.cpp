@@ -182,9 +182,14 @@ TEST_F(AppEnvironmentTest, CommandsGivenWhileThePermissionIsAskedForWaitForTheAn
         environment->toggleWatching();
         environment->toggleWatching();
         environment->startWatching();
+        environment->openPreferences(); // would take the focus from the dialog
         EXPECT_EQ(display->starts, 0);
         EXPECT_EQ(permission->requests, 1) << "one question at a time";
+        EXPECT_FALSE(environment->preferences().window() && environment->preferences().window()->isVisible());
         processEventsFor(300);
+        ASSERT_TRUE(environment->preferences().window());
+        EXPECT_TRUE(environment->preferences().window()->isVisible()) << "opens once answered, either way";
+        environment->preferences().window()->hide();
         EXPECT_EQ(environment->state(), answer ? WatchState::watching : WatchState::stopped);
         EXPECT_EQ(display->starts, answer ? 2 : 0) << "carried out in order once granted, dropped if not";
         EXPECT_EQ(permission->requests, 1);

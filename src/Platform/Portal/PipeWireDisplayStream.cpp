@@ -143,7 +143,9 @@ PortalScreenCast::Outcome PipeWireDisplayStream::openPortal() {
     PortalScreenCast::Outcome outcome = m_portal->open(m_tokens->load().value_or(QString()));
     if (const auto* stream = std::get_if<PortalScreenCast::Stream>(&outcome)) {
         m_grantedWithoutToken = stream->restoreToken.isEmpty();
-        if (!m_grantedWithoutToken && !m_tokens->save(stream->restoreToken))
+        if (m_grantedWithoutToken)
+            m_kept->noteGranted();
+        else if (!m_tokens->save(stream->restoreToken))
             qCCritical(Log::capture()).noquote()
                 << QStringLiteral("Ekran paylaşımı izni kaydedilemedi: %1").arg(m_tokens->filePath());
     }

@@ -12,7 +12,7 @@ PortalScreenPermission::PortalScreenPermission(std::shared_ptr<RestoreTokenStore
     , m_dialogs(std::make_unique<SerialQueue>(QStringLiteral("io.sorvane.permission"))) {}
 
 bool PortalScreenPermission::isGranted() const {
-    return m_grantedThisRun || m_tokens->load().has_value();
+    return m_grantedThisRun || m_kept->wasGranted() || m_tokens->load().has_value();
 }
 
 void PortalScreenPermission::request(std::function<void(bool granted)> completion) {
