@@ -44,71 +44,88 @@ DetectionCoordinator::DetectionCoordinator(std::shared_ptr<FrameProducing> captu
     , m_tasks(std::move(tasks)) {}
 
 void DetectionCoordinator::start() {
-    if (m_requested == WatchState::watching)
-        return;
-    request(WatchState::watching);
-    launch([](DetectionCoordinator& self) { return self.startSource(); });
+    if (m_requested != WatchState::watching)
+        request(WatchState::watching);
 }
 
 void DetectionCoordinator::stop() {
-    if (m_requested == WatchState::stopped)
-        return;
-    request(WatchState::stopped);
-    launch([](DetectionCoordinator& self) { return self.stopSource(); });
+    if (m_requested != WatchState::stopped)
+        request(WatchState::stopped);
 }
 
 void DetectionCoordinator::pause() {
-    if (m_requested != WatchState::watching)
-        return;
-    request(WatchState::paused);
-    launch([](DetectionCoordinator& self) { return self.pauseSource(); });
+    if (m_requested == WatchState::watching)
+        request(WatchState::paused);
+}
+
+void DetectionCoordinator::request(WatchState target) {
+    note(target);
+    ++m_commands;
+    if (!m_convergeQueued.exchange(true))
+        m_tasks->submit([weak = weak_from_this()] {
+            if (const auto self = weak.lock())
+                self->converge();
+        });
 }
 
 // Frames are wanted from the moment watching is asked for; asking for anything else abandons the search
 // under way.
-void DetectionCoordinator::request(WatchState target) {
+void DetectionCoordinator::note(WatchState target) {
     m_requested = target;
+    m_target = target;
     m_framesWanted = target == WatchState::watching;
     if (target != WatchState::watching)
         ++m_frameEpoch;
 }
 
-void DetectionCoordinator::launch(std::function<WatchState(DetectionCoordinator&)> task) {
-    ++m_tasksInFlight;
-    m_tasks->submit([weak = weak_from_this(), task = std::move(task)] {
-        if (const auto strong = weak.lock())
-            strong->publish(task(*strong), false);
-    });
+// On the task queue: brings the source to the state asked for last. Commands given meanwhile queue one
+// more round, which all those given while it waits share: only their last word is carried out.
+void DetectionCoordinator::converge() {
+    m_convergeQueued = false;
+    const std::uint64_t command = m_commands;
+    switch (m_target.load()) {
+    case WatchState::watching:
+        startSource();
+        break;
+    case WatchState::paused:
+        pauseSource();
+        break;
+    case WatchState::stopped:
+        stopSource();
+        break;
+    }
+    publish(m_sourceState, command, false);
 }
 
-// On the task queue, like stopSource() and pauseSource(): each returns the state the source is left in.
-WatchState DetectionCoordinator::startSource() {
+void DetectionCoordinator::startSource() {
     if (m_sourceState == WatchState::watching)
-        return m_sourceState;
+        return;
     ++m_run;
+    m_startFailed = false;
     if (const std::optional<Error> error = m_capture->start()) {
         qCCritical(Log::coordinator()).noquote()
             << QStringLiteral("Başlatma hatası: %1").arg(error->localizedDescription);
         m_sourceState = WatchState::stopped;
-    } else {
-        m_sourceState = WatchState::watching;
+        m_startFailed = true;
+        return;
     }
-    return m_sourceState;
+    m_sourceState = WatchState::watching;
 }
 
-WatchState DetectionCoordinator::stopSource() {
-    m_capture->stop(); // also when paused or already stopped: harmless
+void DetectionCoordinator::stopSource() {
+    if (m_sourceState != WatchState::stopped)
+        m_capture->stop();
     m_cooldown->reset();
     m_sourceState = WatchState::stopped;
-    return m_sourceState;
+    m_startFailed = false;
 }
 
-WatchState DetectionCoordinator::pauseSource() {
-    if (m_sourceState == WatchState::watching) {
+// A pause that overtook the start it follows leaves nothing to stop; one after a failed start stays stopped.
+void DetectionCoordinator::pauseSource() {
+    if (m_sourceState == WatchState::watching)
         m_capture->stop();
+    if (m_sourceState == WatchState::watching || !m_startFailed)
         m_sourceState = WatchState::paused;
-    }
-    return m_sourceState; // stopped when the start before it failed or the capture ended meanwhile
 }
 
 void DetectionCoordinator::handleFrame(const Frame& frame) {
@@ -135,23 +152,22 @@ void DetectionCoordinator::handleEnded(std::uint64_t run) {
         const auto self = weak.lock();
         if (!self || run != self->m_run || self->m_sourceState != WatchState::watching)
             return;
+        const std::uint64_t command = self->m_commands;
         self->m_capture->stop(); // tidies up what is left of it
         self->m_cooldown->reset();
         self->m_sourceState = WatchState::stopped;
-        self->publish(WatchState::stopped, true);
+        self->publish(WatchState::stopped, command, true);
     });
 }
 
-// Posts the outcome to the main thread. While later commands are still being carried out, they decide the
-// state; the outcome of the last one (or the capture's end, when no command is under way) is published.
-void DetectionCoordinator::publish(WatchState state, bool ended) {
-    MainQueue::post(weak_from_this(), [state, ended](DetectionCoordinator& self) {
-        if (!ended)
-            --self.m_tasksInFlight;
-        if (self.m_tasksInFlight > 0)
+// Posts the outcome to the main thread, where it is published only if no command came after the ones it
+// carried out (the round that carries out the later ones publishes then).
+void DetectionCoordinator::publish(WatchState state, std::uint64_t command, bool ended) {
+    MainQueue::post(weak_from_this(), [state, command, ended](DetectionCoordinator& self) {
+        if (command != self.m_commands)
             return;
         if (self.m_requested != state) // a failed start, or the capture's end
-            self.request(state);
+            self.note(state);
         if (self.m_state != state) {
             self.m_state = state;
             if (self.onStateChange)

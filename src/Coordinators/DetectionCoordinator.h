@@ -19,9 +19,10 @@ struct Frame;
 // Owns the watching state, starts, pauses and stops the frame source, and turns each delivered frame into
 // new codes. Commands are called on the main thread, return at once, and are decided against the state
 // that the commands before them asked for (`requestedState()`), so a command given while another is still
-// being carried out counts as if that one had finished. Their capture work runs as tasks on one serial
-// background queue, in the order given, so at most one capture runs. `state()` is published only once the
-// last command given has been carried out. Stop and pause abandon the frame being searched: its codes are
+// being carried out counts as if that one had finished. Their capture work runs on one serial background
+// queue, so at most one capture runs; commands that pile up behind the one under way are carried out
+// together, by their last word. `state()` is published only once the last command given has been carried
+// out. Stop and pause abandon the frame being searched: its codes are
 // never reported. A capture that ends by itself makes the state stopped and is told through
 // `onCaptureEnded`. Outcomes reach the main thread only by posting to it, and every task and posted block
 // holds the coordinator weakly.
@@ -57,13 +58,14 @@ private:
                          std::shared_ptr<CooldownTracker> cooldown, std::shared_ptr<SerialQueue> tasks);
 
     void request(WatchState target);
-    void launch(std::function<WatchState(DetectionCoordinator&)> task);
-    WatchState startSource();
-    WatchState stopSource();
-    WatchState pauseSource();
+    void note(WatchState target);
+    void converge();
+    void startSource();
+    void stopSource();
+    void pauseSource();
     void handleFrame(const Frame& frame);
     void handleEnded(std::uint64_t run);
-    void publish(WatchState state, bool ended);
+    void publish(WatchState state, std::uint64_t command, bool ended);
 
     const std::shared_ptr<FrameProducing> m_capture;
     const Detector m_detect;
@@ -73,10 +75,16 @@ private:
     // Main thread.
     WatchState m_state = WatchState::stopped;
     WatchState m_requested = WatchState::stopped;
-    int m_tasksInFlight = 0;
 
     // Task queue.
     WatchState m_sourceState = WatchState::stopped;
+    bool m_startFailed = false; // the last start failed, and no stop came since
+
+    // Written on the main thread, read on the task queue: the state asked for last, how many commands were
+    // given, and whether a round that will carry them out is queued and not yet begun.
+    std::atomic<WatchState> m_target = WatchState::stopped;
+    std::atomic<std::uint64_t> m_commands = 0;
+    std::atomic<bool> m_convergeQueued = false;
 
     // Any thread: frames are searched only while watching is wanted, and a search is abandoned when the
     // epoch moves on while it runs (a stop or pause was given). `m_run` counts the starts of the source, so

@@ -18,10 +18,11 @@ namespace {
 class FakeFrameSource : public FrameProducing {
 public:
     std::optional<Error> startError;
-    std::atomic<int> starts = 0, stops = 0, running = 0, maxRunning = 0;
+    std::atomic<int> entered = 0, starts = 0, stops = 0, running = 0, maxRunning = 0;
     std::shared_future<void> startGate = readyGate();
 
     std::optional<Error> start() override {
+        ++entered;
         startGate.wait();
         ++starts;
         if (startError)
@@ -241,7 +242,8 @@ TEST_F(DetectionCoordinatorTest, PauseKeepsTheCooldownAndStopClearsIt) {
 }
 
 // Commands given back to back, while the first start is still in flight (the source holds it until the
-// gate opens), are carried out in the order given, each against the state the ones before it asked for.
+// gate opens), are carried out in the order given, each against the state the ones before it asked for;
+// those that pile up behind the start are carried out together, by their last word.
 TEST_F(DetectionCoordinatorTest, CommandsGivenDuringAStartAreCarriedOutInOrder) {
     using Command = void (*)(DetectionCoordinator&);
     const Command start = [](DetectionCoordinator& c) {
@@ -267,7 +269,7 @@ TEST_F(DetectionCoordinatorTest, CommandsGivenDuringAStartAreCarriedOutInOrder) 
         {"Toggle/Toggle", {toggle, toggle}, WatchState::stopped, 1},
         {"Start/Pause", {start, pause}, WatchState::paused, 1},
         {"Start/Pause/Stop", {start, pause, stop}, WatchState::stopped, 1},
-        {"Toggle x3", {toggle, toggle, toggle}, WatchState::watching, 2},
+        {"Toggle x3", {toggle, toggle, toggle}, WatchState::watching, 1},
         {"Start/Start (joins)", {start, start}, WatchState::watching, 1},
         {"Start/Stop/Pause (ignored)", {start, stop, pause}, WatchState::stopped, 1},
     };
@@ -282,8 +284,10 @@ TEST_F(DetectionCoordinatorTest, CommandsGivenDuringAStartAreCarriedOutInOrder) 
         std::promise<void> gate;
         source->startGate = gate.get_future().share();
 
-        for (const Command command : c.commands)
-            command(*coordinator);
+        c.commands.front()(*coordinator);
+        ASSERT_TRUE(processEventsUntil([&] { return source->entered == 1; })) << "the start is under way";
+        for (std::size_t i = 1; i < c.commands.size(); ++i)
+            c.commands[i](*coordinator);
         gate.set_value();
         settle();
         EXPECT_EQ(coordinator->state(), c.finalState);
