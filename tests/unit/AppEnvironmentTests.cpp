@@ -191,7 +191,10 @@ TEST_F(AppEnvironmentTest, CommandsGivenWhileThePermissionIsAskedForWaitForTheAn
         EXPECT_TRUE(environment->preferences().window()->isVisible()) << "opens once answered, either way";
         environment->preferences().window()->hide();
         EXPECT_EQ(environment->state(), answer ? WatchState::watching : WatchState::stopped);
-        EXPECT_EQ(display->starts, answer ? 2 : 0) << "carried out in order once granted, dropped if not";
+        // Carried out in order once granted (on, off, on: watching), dropped if not.
+        EXPECT_EQ(display->running, answer ? 1 : 0);
+        EXPECT_EQ(display->starts > 0, answer);
+        EXPECT_EQ(display->maxRunning, answer ? 1 : 0);
         EXPECT_EQ(permission->requests, 1);
         environment.reset();
     }
