@@ -22,10 +22,9 @@ struct Frame;
 // being carried out counts as if that one had finished. Their capture work runs on one serial background
 // queue, so at most one capture runs; commands that pile up behind the one under way are carried out
 // together, by their last word. `state()` is published only once the last command given has been carried
-// out. Stop and pause abandon the frame being searched: its codes are
-// never reported. A capture that ends by itself makes the state stopped and is told through
-// `onCaptureEnded`. Outcomes reach the main thread only by posting to it, and every task and posted block
-// holds the coordinator weakly.
+// out. Stop and pause abandon the frame being searched: its codes are never reported. A capture that ends
+// by itself makes the state stopped and is told through `onCaptureEnded`. Outcomes reach the main thread
+// only by posting to it, and every task and posted block holds the coordinator weakly.
 class DetectionCoordinator : public std::enable_shared_from_this<DetectionCoordinator> {
 public:
     using Detector = std::function<std::vector<DetectedCode>(const Frame&)>;
