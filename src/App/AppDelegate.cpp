@@ -27,14 +27,15 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationDidFinishLaunching() {
     if (m_environment)
         return;
+    // Published first: calls that arrive while the environment is being built wait on the bus for it.
+    m_remoteControl = std::make_unique<RemoteControlService>();
+    if (!m_remoteControl->publish(QDBusConnection::sessionBus()))
+        qCCritical(Log::app()).noquote() << QStringLiteral("D-Bus komutları yayımlanamadı");
     std::shared_ptr<AppEnvironment> environment = AppEnvironment::create(m_makeServices());
+    m_remoteControl->setEnvironment(environment);
     environment->start();
     m_environment = std::move(environment);
     qCInfo(Log::app()).noquote() << QStringLiteral("Uygulama başlatıldı");
-
-    m_remoteControl = std::make_unique<RemoteControlService>(m_environment);
-    if (!m_remoteControl->publish(QDBusConnection::sessionBus()))
-        qCCritical(Log::app()).noquote() << QStringLiteral("D-Bus komutları yayımlanamadı");
     waitForSystemTray();
 }
 

@@ -25,7 +25,7 @@ public:
     explicit AppDelegate(ServicesFactory makeServices);
     ~AppDelegate() override;
 
-    // Creates and starts the environment, then publishes its commands on the session bus. Once only.
+    // Publishes the commands on the session bus, then creates and starts the environment. Once only.
     void applicationDidFinishLaunching();
 
     std::shared_ptr<AppEnvironment> environment() const { return m_environment; }

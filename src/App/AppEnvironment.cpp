@@ -71,9 +71,9 @@ AppEnvironment::~AppEnvironment() = default;
 
 void AppEnvironment::wire() {
     const std::weak_ptr<AppEnvironment> weak = weak_from_this();
-    m_statusBar->onStart = weakly(weak, [](AppEnvironment& self) { self.m_coordinator->start(); });
-    m_statusBar->onStop = weakly(weak, [](AppEnvironment& self) { self.m_coordinator->stop(); });
-    m_statusBar->onPause = weakly(weak, [](AppEnvironment& self) { self.m_coordinator->pause(); });
+    m_statusBar->onStart = weakly(weak, [](AppEnvironment& self) { self.startWatching(); });
+    m_statusBar->onStop = weakly(weak, [](AppEnvironment& self) { self.stopWatching(); });
+    m_statusBar->onPause = weakly(weak, [](AppEnvironment& self) { self.pauseWatching(); });
     m_statusBar->onOpenPreferences = weakly(weak, [](AppEnvironment& self) { self.m_preferences->show(); });
     m_statusBar->shortcutHint = weakly(weak, [](AppEnvironment& self) -> std::optional<QString> {
         // Only a key that really works: not one refused, taken or out of the desktop's reach.
@@ -83,6 +83,8 @@ void AppEnvironment::wire() {
     });
     m_coordinator->onStateChange =
         weakly(weak, [](AppEnvironment& self, WatchState state) { self.m_statusBar->update(state); });
+    m_coordinator->onCaptureEnded =
+        weakly(weak, [](AppEnvironment& self) { self.m_hud->show(watchingOffMessage, watchingOffSymbol); });
     m_coordinator->onNewCode = weakly(
         weak, [](AppEnvironment& self, const DetectedCode& code) { self.m_popupPresenter->present(code); });
     m_hotKeys->onPressed = weakly(weak, [](AppEnvironment& self) { self.toggleWatching(); });
@@ -100,7 +102,7 @@ void AppEnvironment::wire() {
 
 void AppEnvironment::start() {
     if (!m_permission->isGranted()) {
-        m_permission->request();
+        askForPermission({});
         return;
     }
     if (m_settings->autoStartWatching.get())
@@ -108,34 +110,63 @@ void AppEnvironment::start() {
 }
 
 void AppEnvironment::toggleWatching() {
-    if (!m_permission->isGranted()) {
-        if (!m_permission->request())
-            m_permission->openSystemSettings();
-        return;
-    }
-    if (m_coordinator->state() == WatchState::watching) {
-        m_coordinator->stop();
-        m_hud->show(watchingOffMessage, watchingOffSymbol);
-    } else {
-        m_coordinator->start();
-        m_hud->show(watchingOnMessage, watchingOnSymbol);
-    }
+    whenAnswered([](AppEnvironment& self) {
+        // Stopping needs no permission; a start under way asks for it by itself.
+        const bool watchingAskedFor = self.m_coordinator->requestedState() == WatchState::watching;
+        if (!watchingAskedFor && !self.m_permission->isGranted()) {
+            self.askForPermission([](AppEnvironment& self, bool granted) {
+                if (!granted)
+                    self.m_permission->openSystemSettings();
+            });
+            return;
+        }
+        if (watchingAskedFor) {
+            self.m_coordinator->stop();
+            self.m_hud->show(watchingOffMessage, watchingOffSymbol);
+        } else {
+            self.m_coordinator->start();
+            self.m_hud->show(watchingOnMessage, watchingOnSymbol);
+        }
+    });
 }
 
 void AppEnvironment::startWatching() {
-    m_coordinator->start();
+    whenAnswered([](AppEnvironment& self) { self.m_coordinator->start(); });
 }
 
 void AppEnvironment::stopWatching() {
-    m_coordinator->stop();
+    whenAnswered([](AppEnvironment& self) { self.m_coordinator->stop(); });
 }
 
 void AppEnvironment::pauseWatching() {
-    m_coordinator->pause();
+    whenAnswered([](AppEnvironment& self) { self.m_coordinator->pause(); });
 }
 
+// Asks without waiting. Until the answer is in, commands wait in `m_heldCommands`; then they are carried
+// out in the order given, except that a refusal drops those that need the permission.
+void AppEnvironment::askForPermission(std::function<void(AppEnvironment&, bool granted)> then) {
+    m_askingForPermission = true;
+    m_permission->request(weakly(weak_from_this(), [then](AppEnvironment& self, bool granted) {
+        self.m_askingForPermission = false;
+        if (then)
+            then(self, granted);
+        for (const HeldCommand& held : std::exchange(self.m_heldCommands, {})) {
+            if (granted || !held.needsPermission)
+                held.command(self);
+        }
+    }));
+}
+
+void AppEnvironment::whenAnswered(std::function<void(AppEnvironment&)> command, bool needsPermission) {
+    if (m_askingForPermission)
+        m_heldCommands.push_back({std::move(command), needsPermission});
+    else
+        command(*this);
+}
+
+// Waits for the dialog too: the window would take the focus from it.
 void AppEnvironment::openPreferences() {
-    m_preferences->show();
+    whenAnswered([](AppEnvironment& self) { self.m_preferences->show(); }, false);
 }
 
 WatchState AppEnvironment::state() const {

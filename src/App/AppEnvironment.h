@@ -4,6 +4,7 @@
 #include "Models/WatchState.h"
 #include "Utilities/Observable.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,11 +31,15 @@ public:
     AppEnvironment(const AppEnvironment&) = delete;
     AppEnvironment& operator=(const AppEnvironment&) = delete;
 
-    // The launch decision: asks for the screen-recording permission when it is missing, otherwise starts
-    // watching when "autoStartWatching" is set.
+    // The launch decision: asks for the screen-recording permission when it is missing (without waiting for
+    // the answer), otherwise starts watching when "autoStartWatching" is set.
     void start();
 
-    // The hot key's action: starts or stops watching and flashes the heads-up notice.
+    // The commands below return at once. While the user is being asked for the permission they wait for
+    // the answer, and are then carried out in the order given (those of watching are dropped when it was
+    // refused; the preferences window opens all the same).
+    // The hot key's action: starts or stops watching, decided against the state that the commands so far
+    // asked for, and flashes the heads-up notice.
     void toggleWatching();
     // The menu's actions.
     void startWatching();
@@ -56,6 +61,8 @@ private:
 
     void wire();
     void applyHotKey(bool enabled, const KeyCombo& combo, bool recording);
+    void askForPermission(std::function<void(AppEnvironment&, bool granted)> then);
+    void whenAnswered(std::function<void(AppEnvironment&)> command, bool needsPermission = true);
 
     std::shared_ptr<ScreenRecordingPermission> m_permission;
     std::unique_ptr<StatusBarController> m_statusBar;
@@ -66,4 +73,10 @@ private:
     std::shared_ptr<HUDController> m_hud;
     std::unique_ptr<PreferencesWindowController> m_preferences;
     std::vector<Subscription> m_cancellables;
+    struct HeldCommand {
+        std::function<void(AppEnvironment&)> command;
+        bool needsPermission;
+    };
+    bool m_askingForPermission = false;
+    std::vector<HeldCommand> m_heldCommands;
 };

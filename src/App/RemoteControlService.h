@@ -8,8 +8,10 @@
 class AppEnvironment;
 
 // The running application's commands on the user's session bus: service and interface io.sorvane.Sorvane,
-// object /io/sorvane/Sorvane. Each method does what the hot key or the menu entry of the same name does;
-// once the application is going away they do nothing.
+// object /io/sorvane/Sorvane. Each method does what the hot key or the menu entry of the same name does and
+// answers once the command has been accepted, without waiting for it to be carried out; before the
+// environment is set, and once the application is going away, they do nothing. Published before anything
+// at start-up can block, so the application answers from its first moments.
 class RemoteControlService : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.sorvane.Sorvane")
@@ -19,7 +21,9 @@ public:
     static const QString objectPath;
     static const QString interfaceName;
 
-    explicit RemoteControlService(std::weak_ptr<AppEnvironment> environment);
+    explicit RemoteControlService(std::weak_ptr<AppEnvironment> environment = {});
+
+    void setEnvironment(std::weak_ptr<AppEnvironment> environment) { m_environment = std::move(environment); }
 
     // Makes the methods callable at objectPath; false when the path is taken on `bus`.
     bool publish(QDBusConnection bus);

@@ -38,10 +38,11 @@ int portalTimeoutMs() {
 void addWaylandServices(PlatformServices& services) {
     const int timeoutMs = portalTimeoutMs();
     auto tokens = std::make_shared<RestoreTokenStore>();
-    services.displayStreams = [tokens, timeoutMs] {
-        return std::make_unique<PipeWireDisplayStream>(tokens, timeoutMs);
+    auto kept = std::make_shared<KeptScreenCast>();
+    services.displayStreams = [tokens, timeoutMs, kept] {
+        return std::make_unique<PipeWireDisplayStream>(tokens, timeoutMs, kept);
     };
-    services.permission = std::make_shared<PortalScreenPermission>(tokens, timeoutMs);
+    services.permission = std::make_shared<PortalScreenPermission>(tokens, timeoutMs, kept);
     if (hasGuiApplication())
         services.hotKeys = std::make_unique<PortalHotKeyBackEnd>();
 }

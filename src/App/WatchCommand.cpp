@@ -118,27 +118,23 @@ int run(const QStringList& arguments) {
         out << (json ? CodeLineFormatter::json(code) : CodeLineFormatter::plain(code)) << "\n";
         out.flush();
     };
-    bool stopRequested = false;
-    coordinator->onStateChange = [&](WatchState state) {
+    coordinator->onStateChange = [](WatchState state) {
         if (state == WatchState::stopped)
             QCoreApplication::exit(0);
-        else if (stopRequested)
-            coordinator->stop();
     };
     const auto signalNotifier = onTerminationSignals([&] {
-        stopRequested = true;
-        coordinator->stop(); // ignored while the start is still in flight: the state change above stops then
+        coordinator->stop(); // carried out once a start still in flight has finished
+        tasks->submit([] { MainQueue::post([] { QCoreApplication::exit(0); }); });
     });
 
     coordinator->start();
     // Runs after the start task; its post reaches the main thread after the start's state change.
     tasks->submit([&] {
         MainQueue::post([&] {
-            if (coordinator->state() == WatchState::watching)
-                return;
             const std::optional<Error> error = source->lastStartError();
-            err << "sorvane watch: "
-                << (error ? error->localizedDescription : QStringLiteral("watching did not start")) << "\n";
+            if (!error)
+                return;
+            err << "sorvane watch: " << error->localizedDescription << "\n";
             err.flush();
             QCoreApplication::exit(1);
         });

@@ -11,67 +11,131 @@ std::shared_ptr<DetectionCoordinator>
 DetectionCoordinator::create(std::shared_ptr<FrameProducing> capture,
                              std::shared_ptr<QRDetectionService> detector,
                              std::shared_ptr<CooldownTracker> cooldown, std::shared_ptr<SerialQueue> tasks) {
+    Detector detect = [detector = std::move(detector)](const Frame& frame) {
+        return detector->detect(frame);
+    };
+    return create(std::move(capture), std::move(detect), std::move(cooldown), std::move(tasks));
+}
+
+std::shared_ptr<DetectionCoordinator> DetectionCoordinator::create(std::shared_ptr<FrameProducing> capture,
+                                                                   Detector detector,
+                                                                   std::shared_ptr<CooldownTracker> cooldown,
+                                                                   std::shared_ptr<SerialQueue> tasks) {
     std::shared_ptr<DetectionCoordinator> coordinator(new DetectionCoordinator(
         std::move(capture), std::move(detector), std::move(cooldown), std::move(tasks)));
-    coordinator->m_capture->onFrame = [weak = coordinator->weak_from_this()](const Frame& frame) {
+    const std::weak_ptr<DetectionCoordinator> weak = coordinator;
+    coordinator->m_capture->onFrame = [weak](const Frame& frame) {
         if (const auto strong = weak.lock())
             strong->handleFrame(frame);
+    };
+    coordinator->m_capture->onEnded = [weak](const QString&) {
+        if (const auto strong = weak.lock())
+            strong->handleEnded(strong->m_run);
     };
     return coordinator;
 }
 
-DetectionCoordinator::DetectionCoordinator(std::shared_ptr<FrameProducing> capture,
-                                           std::shared_ptr<QRDetectionService> detector,
+DetectionCoordinator::DetectionCoordinator(std::shared_ptr<FrameProducing> capture, Detector detector,
                                            std::shared_ptr<CooldownTracker> cooldown,
                                            std::shared_ptr<SerialQueue> tasks)
     : m_capture(std::move(capture))
-    , m_detector(std::move(detector))
+    , m_detect(std::move(detector))
     , m_cooldown(std::move(cooldown))
     , m_tasks(std::move(tasks)) {}
 
 void DetectionCoordinator::start() {
-    if (m_state == WatchState::watching)
-        return;
-    launch([](DetectionCoordinator& self) {
-        if (const std::optional<Error> error = self.m_capture->start()) {
-            qCCritical(Log::coordinator()).noquote()
-                << QStringLiteral("Başlatma hatası: %1").arg(error->localizedDescription);
-            self.setState(WatchState::stopped);
-            return;
-        }
-        self.setState(WatchState::watching);
-    });
+    if (m_requested != WatchState::watching)
+        request(WatchState::watching);
 }
 
 void DetectionCoordinator::stop() {
-    if (m_state == WatchState::stopped)
-        return;
-    launch([](DetectionCoordinator& self) {
-        self.m_capture->stop();
-        self.m_cooldown->reset();
-        self.setState(WatchState::stopped);
-    });
+    if (m_requested != WatchState::stopped)
+        request(WatchState::stopped);
 }
 
 void DetectionCoordinator::pause() {
-    if (m_state != WatchState::watching)
-        return;
-    launch([](DetectionCoordinator& self) {
-        self.m_capture->stop();
-        self.setState(WatchState::paused);
-    });
+    if (m_requested == WatchState::watching)
+        request(WatchState::paused);
 }
 
-void DetectionCoordinator::launch(std::function<void(DetectionCoordinator&)> task) {
-    m_tasks->submit([weak = weak_from_this(), task = std::move(task)] {
-        if (const auto strong = weak.lock())
-            task(*strong);
-    });
+void DetectionCoordinator::request(WatchState target) {
+    note(target);
+    ++m_commands;
+    if (!m_convergeQueued.exchange(true))
+        m_tasks->submit([weak = weak_from_this()] {
+            if (const auto self = weak.lock())
+                self->converge();
+        });
+}
+
+// Frames are wanted from the moment watching is asked for; asking for anything else abandons the search
+// under way.
+void DetectionCoordinator::note(WatchState target) {
+    m_requested = target;
+    m_target = target;
+    m_framesWanted = target == WatchState::watching;
+    if (target != WatchState::watching)
+        ++m_frameEpoch;
+}
+
+// On the task queue: brings the source to the state asked for last. Commands given meanwhile queue one
+// more round, which all those given while it waits share: only their last word is carried out.
+void DetectionCoordinator::converge() {
+    m_convergeQueued = false;
+    const std::uint64_t command = m_commands;
+    switch (m_target.load()) {
+    case WatchState::watching:
+        startSource();
+        break;
+    case WatchState::paused:
+        pauseSource();
+        break;
+    case WatchState::stopped:
+        stopSource();
+        break;
+    }
+    publish(m_sourceState, command, false);
+}
+
+void DetectionCoordinator::startSource() {
+    if (m_sourceState == WatchState::watching)
+        return;
+    ++m_run;
+    m_startFailed = false;
+    if (const std::optional<Error> error = m_capture->start()) {
+        qCCritical(Log::coordinator()).noquote()
+            << QStringLiteral("Başlatma hatası: %1").arg(error->localizedDescription);
+        m_sourceState = WatchState::stopped;
+        m_startFailed = true;
+        return;
+    }
+    m_sourceState = WatchState::watching;
+}
+
+void DetectionCoordinator::stopSource() {
+    if (m_sourceState != WatchState::stopped)
+        m_capture->stop();
+    m_cooldown->reset();
+    m_sourceState = WatchState::stopped;
+    m_startFailed = false;
+}
+
+// A pause that overtook the start it follows leaves nothing to stop; one after a failed start stays stopped.
+void DetectionCoordinator::pauseSource() {
+    if (m_sourceState == WatchState::watching)
+        m_capture->stop();
+    if (m_sourceState == WatchState::watching || !m_startFailed)
+        m_sourceState = WatchState::paused;
 }
 
 void DetectionCoordinator::handleFrame(const Frame& frame) {
-    const std::vector<DetectedCode> codes = m_detector->detect(frame);
+    if (!m_framesWanted)
+        return;
+    const std::uint64_t epoch = m_frameEpoch;
+    const std::vector<DetectedCode> codes = m_detect(frame);
     for (const DetectedCode& code : codes) {
+        if (m_frameEpoch != epoch)
+            return; // abandoned: nobody wants these codes any more
         if (!m_cooldown->shouldPresent(code.payload))
             continue;
         MainQueue::post(weak_from_this(), [code](DetectionCoordinator& self) {
@@ -81,12 +145,35 @@ void DetectionCoordinator::handleFrame(const Frame& frame) {
     }
 }
 
-void DetectionCoordinator::setState(WatchState state) {
-    MainQueue::post(weak_from_this(), [state](DetectionCoordinator& self) {
-        if (self.m_state == state)
+// On the source's thread: the run that ended is handled in turn with the commands, and only if it is
+// still the source's current run.
+void DetectionCoordinator::handleEnded(std::uint64_t run) {
+    m_tasks->submit([weak = weak_from_this(), run] {
+        const auto self = weak.lock();
+        if (!self || run != self->m_run || self->m_sourceState != WatchState::watching)
             return;
-        self.m_state = state;
-        if (self.onStateChange)
-            self.onStateChange(state);
+        const std::uint64_t command = self->m_commands;
+        self->m_capture->stop(); // tidies up what is left of it
+        self->m_cooldown->reset();
+        self->m_sourceState = WatchState::stopped;
+        self->publish(WatchState::stopped, command, true);
+    });
+}
+
+// Posts the outcome to the main thread, where it is published only if no command came after the ones it
+// carried out (the round that carries out the later ones publishes then).
+void DetectionCoordinator::publish(WatchState state, std::uint64_t command, bool ended) {
+    MainQueue::post(weak_from_this(), [state, command, ended](DetectionCoordinator& self) {
+        if (command != self.m_commands)
+            return;
+        if (self.m_requested != state) // a failed start, or the capture's end
+            self.note(state);
+        if (self.m_state != state) {
+            self.m_state = state;
+            if (self.onStateChange)
+                self.onStateChange(state);
+        }
+        if (ended && self.onCaptureEnded)
+            self.onCaptureEnded();
     });
 }

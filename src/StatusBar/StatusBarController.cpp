@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
+#include <QSystemTrayIcon>
 
 const QString StatusBarController::permissionTitle = QStringLiteral("⚠️ Ekran Kaydı İzni Ver…");
 const QString StatusBarController::shortcutPrefix = QStringLiteral("Aç/Kapat kısayolu: ");
@@ -203,10 +205,14 @@ bool StatusBarController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void StatusBarController::handlePermissionAction() {
-    if (m_permission->request())
-        refreshPermissionUI();
-    else
-        m_permission->openSystemSettings();
+    m_permission->request([self = QPointer(this)](bool granted) {
+        if (!self)
+            return;
+        if (granted)
+            self->refreshPermissionUI();
+        else
+            self->m_permission->openSystemSettings();
+    });
 }
 
 void StatusBarController::startWatching() {

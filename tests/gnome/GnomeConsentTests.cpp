@@ -63,7 +63,7 @@ TEST_F(GnomeConsent, RefusedAtTheFirstStartWatchingStaysStoppedAndTheMenuOffersT
 }
 
 // Waits for the application to publish its control object before it asks for the screen cast.
-TEST_F(GnomeConsent, DISABLED_TheControlObjectAnswersWhileTheDialogIsOpen) {
+TEST_F(GnomeConsent, TheControlObjectAnswersWhileTheDialogIsOpen) {
     SorvaneProcess app;
     ASSERT_TRUE(GnomeDesktop::waitForFocusedWindow(dialogTitle)) << qPrintable(app.log());
     EXPECT_EQ(ControlObject::state(), QStringLiteral("stopped"));

@@ -3,17 +3,24 @@
 #include "support/EventLoop.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <vector>
 
 namespace ControlObject {
 namespace {
 
-QDBusMessage send(const QString& method, int timeoutMs) {
+QDBusMessage methodCall(const QString& method) {
     QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("io.sorvane.Sorvane"),
                                                           QStringLiteral("/io/sorvane/Sorvane"),
                                                           QStringLiteral("io.sorvane.Sorvane"), method);
     message.setAutoStartService(false);
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, timeoutMs);
+    return message;
+}
+
+QDBusMessage send(const QString& method, int timeoutMs) {
+    return QDBusConnection::sessionBus().call(methodCall(method), QDBus::Block, timeoutMs);
 }
 
 } // namespace
@@ -31,6 +38,22 @@ bool waitForState(const QString& wanted, int timeoutMs) {
 
 bool call(const QString& method) {
     return send(method, 10000).type() == QDBusMessage::ReplyMessage;
+}
+
+bool isServiceOnBus(const QString& name) {
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(name);
+}
+
+bool callBackToBack(const QStringList& methods) {
+    std::vector<QDBusPendingCall> pending;
+    for (const QString& method : methods)
+        pending.push_back(QDBusConnection::sessionBus().asyncCall(methodCall(method), 10000));
+    bool answered = true;
+    for (QDBusPendingCall& call : pending) {
+        call.waitForFinished();
+        answered = answered && !call.isError();
+    }
+    return answered;
 }
 
 } // namespace ControlObject

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The running application's control object (io.sorvane.Sorvane at /io/sorvane/Sorvane), as another process
 // on its session bus reaches it.
@@ -10,5 +11,10 @@ namespace ControlObject {
 QString state(int timeoutMs = 3000);
 bool waitForState(const QString& state, int timeoutMs = 20000);
 bool call(const QString& method);
+// Sends the methods one right after the other on this process's one bus connection, without waiting in
+// between, then waits for every answer; true when each was answered without an error.
+bool callBackToBack(const QStringList& methods);
+// Whether `name` has an owner on the session bus.
+bool isServiceOnBus(const QString& name);
 
 } // namespace ControlObject

@@ -1,7 +1,12 @@
 #include "support/FakePermission.h"
 
-bool FakePermission::request() {
+#include "Platform/MainQueue.h"
+
+void FakePermission::request(std::function<void(bool granted)> completion) {
     ++requests;
-    granted = granted || answer;
-    return granted;
+    MainQueue::post([this, completion = std::move(completion)] {
+        granted = granted || answer;
+        if (completion)
+            completion(granted);
+    });
 }

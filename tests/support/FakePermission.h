@@ -3,7 +3,8 @@
 #include "Services/Permissions/ScreenRecordingPermission.h"
 
 // The desktop's screen-recording permission at the OS boundary: granted or not as the test says, granting
-// on request what `answer` says, and counting requests and openings of the settings.
+// on request what `answer` says (later, on the main thread), and counting requests and openings of the
+// settings.
 class FakePermission : public ScreenRecordingPermission {
 public:
     bool granted = true;
@@ -12,6 +13,6 @@ public:
     int settingsOpened = 0;
 
     bool isGranted() const override { return granted; }
-    bool request() override;
+    void request(std::function<void(bool granted)> completion) override;
     void openSystemSettings() override { ++settingsOpened; }
 };

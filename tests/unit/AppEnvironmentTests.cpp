@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,14 +143,63 @@ TEST_F(AppEnvironmentTest, HotKeyTogglesFromEachStateAndAnnouncesTheRequestedSta
     }
 }
 
-TEST_F(AppEnvironmentTest, TwoQuickTogglesFromStoppedBothAnnounceOnAndStartOneCapture) {
+TEST_F(AppEnvironmentTest, TwoQuickTogglesEndWhereTheyBeganAndAnnounceEachStep) {
+    std::promise<void> slowStart;
+    display->startGate = slowStart.get_future().share();
     launch();
     environment->toggleWatching();
-    environment->toggleWatching(); // before the first start has completed: reads stopped again
     EXPECT_EQ(visiblePanelTitles(), QStringList{QStringLiteral("Sorvane: Tarama açık")});
+    environment->toggleWatching(); // before the first start has completed: stops what it asked for
+    EXPECT_EQ(visiblePanelTitles(), QStringList{QStringLiteral("Sorvane: Tarama kapalı")});
+    slowStart.set_value();
+    processEventsFor(500);
+    EXPECT_TRUE(processEventsUntil([&] { return display->running == 0; }));
+    EXPECT_EQ(environment->state(), WatchState::stopped);
+    // The second toggle may overtake the start before the capture task has taken it up: then nothing starts.
+    EXPECT_LE(display->starts, 1);
+    EXPECT_LE(display->maxRunning, 1);
+}
+
+TEST_F(AppEnvironmentTest, ACaptureThatEndsByItselfShowsStoppedAndSaysSo) {
+    launch();
+    bringTo(WatchState::watching);
+    processEventsUntil([] { return visiblePanelTitles().isEmpty(); });
+    display->end(QStringLiteral("ekran çıkarıldı"));
+    EXPECT_TRUE(reaches(WatchState::stopped));
+    EXPECT_TRUE(processEventsUntil(
+        [] { return visiblePanelTitles().contains(QStringLiteral("Sorvane: Tarama kapalı")); }));
+    hotKeys->press(); // the next press starts again
     EXPECT_TRUE(reaches(WatchState::watching));
-    processEventsFor(300);
-    EXPECT_EQ(display->starts, 1);
+    EXPECT_EQ(display->starts, 2);
+}
+
+TEST_F(AppEnvironmentTest, CommandsGivenWhileThePermissionIsAskedForWaitForTheAnswer) {
+    for (const bool answer : {true, false}) {
+        SCOPED_TRACE(answer ? "granted" : "refused");
+        permission = std::make_shared<FakePermission>();
+        permission->granted = false;
+        permission->answer = answer;
+        display = std::make_shared<FakeDisplay>();
+        launch(); // asks, without waiting for the answer
+        environment->toggleWatching();
+        environment->toggleWatching();
+        environment->startWatching();
+        environment->openPreferences(); // would take the focus from the dialog
+        EXPECT_EQ(display->starts, 0);
+        EXPECT_EQ(permission->requests, 1) << "one question at a time";
+        EXPECT_FALSE(environment->preferences().window() && environment->preferences().window()->isVisible());
+        processEventsFor(300);
+        ASSERT_TRUE(environment->preferences().window());
+        EXPECT_TRUE(environment->preferences().window()->isVisible()) << "opens once answered, either way";
+        environment->preferences().window()->hide();
+        EXPECT_EQ(environment->state(), answer ? WatchState::watching : WatchState::stopped);
+        // Carried out in order once granted (on, off, on: watching), dropped if not.
+        EXPECT_EQ(display->running, answer ? 1 : 0);
+        EXPECT_EQ(display->starts > 0, answer);
+        EXPECT_EQ(display->maxRunning, answer ? 1 : 0);
+        EXPECT_EQ(permission->requests, 1);
+        environment.reset();
+    }
 }
 
 TEST_F(AppEnvironmentTest, HotKeyWithoutPermissionAsksAgainAndOpensTheSettingsWhenRefused) {
@@ -158,6 +208,7 @@ TEST_F(AppEnvironmentTest, HotKeyWithoutPermissionAsksAgainAndOpensTheSettingsWh
         permission = std::make_shared<FakePermission>();
         permission->granted = false;
         launch();
+        processEventsFor(50); // the launch's question is answered: refused
         permission->answer = answer;
         hotKeys->press();
         EXPECT_TRUE(processEventsUntil([&] { return permission->requests == 2; }));

@@ -18,10 +18,11 @@ namespace {
 class FakeFrameSource : public FrameProducing {
 public:
     std::optional<Error> startError;
-    std::atomic<int> starts = 0, stops = 0, running = 0, maxRunning = 0;
+    std::atomic<int> entered = 0, starts = 0, stops = 0, running = 0, maxRunning = 0;
     std::shared_future<void> startGate = readyGate();
 
     std::optional<Error> start() override {
+        ++entered;
         startGate.wait();
         ++starts;
         if (startError)
@@ -37,12 +38,24 @@ public:
     }
 
     void deliver(const QImage& image) {
+        deliverWithoutWaiting(image);
+        delivery.drain();
+    }
+
+    void deliverWithoutWaiting(const QImage& image) {
         delivery.submit([this, image] {
             if (onFrame)
                 onFrame(frameOf(image));
         });
-        delivery.drain();
     }
+
+    void endByItself() {
+        running = 0;
+        if (onEnded)
+            onEnded(QStringLiteral("ekran gitti"));
+    }
+
+    void finishDeliveries() { delivery.drain(); }
 
     static std::shared_future<void> readyGate() {
         std::promise<void> open;
@@ -54,17 +67,43 @@ private:
     SerialQueue delivery{QStringLiteral("io.sorvane.test.delivery")};
 };
 
+// The real detector, held back while a test keeps `gate` closed, so that a frame's search takes as long as
+// the test wants. `searching` tells whether a search is under way.
+class SlowDetector {
+public:
+    std::shared_future<void> gate = FakeFrameSource::readyGate();
+    std::atomic<bool> searching = false;
+
+    std::vector<DetectedCode> detect(const Frame& frame) {
+        searching = true;
+        gate.wait();
+        std::vector<DetectedCode> codes = QRDetectionService().detect(frame);
+        searching = false;
+        return codes;
+    }
+};
+
+// The hot key's choice: against the state the commands so far asked for.
+void toggleWatching(DetectionCoordinator& coordinator) {
+    if (coordinator.requestedState() == WatchState::watching)
+        coordinator.stop();
+    else
+        coordinator.start();
+}
+
 class DetectionCoordinatorTest : public ::testing::Test {
 protected:
     double now = 1000;
     std::shared_ptr<FakeFrameSource> source = std::make_shared<FakeFrameSource>();
+    std::shared_ptr<SlowDetector> detector = std::make_shared<SlowDetector>();
     std::shared_ptr<SerialQueue> tasks =
         std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.test.tasks"));
-    std::shared_ptr<DetectionCoordinator> coordinator =
-        DetectionCoordinator::create(source, std::make_shared<QRDetectionService>(),
-                                     std::make_shared<CooldownTracker>(10.0, [this] { return now; }), tasks);
+    std::shared_ptr<DetectionCoordinator> coordinator = DetectionCoordinator::create(
+        source, [detector = detector](const Frame& frame) { return detector->detect(frame); },
+        std::make_shared<CooldownTracker>(10.0, [this] { return now; }), tasks);
     std::vector<QString> newCodes;
     std::vector<WatchState> stateChanges;
+    int capturesEnded = 0;
 
     void SetUp() override {
         coordinator->onNewCode = [this](const DetectedCode& code) {
@@ -72,6 +111,9 @@ protected:
         };
         coordinator->onStateChange = [this](WatchState state) {
             stateChanges.push_back(state);
+        };
+        coordinator->onCaptureEnded = [this] {
+            ++capturesEnded;
         };
     }
 
@@ -199,27 +241,110 @@ TEST_F(DetectionCoordinatorTest, PauseKeepsTheCooldownAndStopClearsIt) {
     EXPECT_EQ(newCodes.size(), 3u);
 }
 
-TEST_F(DetectionCoordinatorTest, StopDuringAStartFromStoppedIsIgnored) {
-    std::promise<void> gate;
-    source->startGate = gate.get_future().share();
-    coordinator->start();
-    coordinator->stop();
-    coordinator->start();
-    gate.set_value();
-    reach(WatchState::watching);
-    settle();
-    EXPECT_EQ(source->stops, 0);
-    EXPECT_EQ(source->maxRunning, 1) << "overlapping starts must never run two captures";
+// Commands given back to back, while the first start is still in flight (the source holds it until the
+// gate opens), are carried out in the order given, each against the state the ones before it asked for;
+// those that pile up behind the start are carried out together, by their last word.
+TEST_F(DetectionCoordinatorTest, CommandsGivenDuringAStartAreCarriedOutInOrder) {
+    using Command = void (*)(DetectionCoordinator&);
+    const Command start = [](DetectionCoordinator& c) {
+        c.start();
+    };
+    const Command stop = [](DetectionCoordinator& c) {
+        c.stop();
+    };
+    const Command pause = [](DetectionCoordinator& c) {
+        c.pause();
+    };
+    const Command toggle = [](DetectionCoordinator& c) {
+        toggleWatching(c);
+    };
+    struct Case {
+        const char* name;
+        std::vector<Command> commands;
+        WatchState finalState;
+        int capturesStarted;
+    };
+    const Case cases[] = {
+        {"Stop during a slow start", {start, stop}, WatchState::stopped, 1},
+        {"Toggle/Toggle", {toggle, toggle}, WatchState::stopped, 1},
+        {"Start/Pause", {start, pause}, WatchState::paused, 1},
+        {"Start/Pause/Stop", {start, pause, stop}, WatchState::stopped, 1},
+        {"Toggle x3", {toggle, toggle, toggle}, WatchState::watching, 1},
+        {"Start/Start (joins)", {start, start}, WatchState::watching, 1},
+        {"Start/Stop/Pause (ignored)", {start, stop, pause}, WatchState::stopped, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source = std::make_shared<FakeFrameSource>();
+        coordinator = DetectionCoordinator::create(
+            source, [](const Frame& frame) { return QRDetectionService().detect(frame); },
+            std::make_shared<CooldownTracker>(10.0), tasks);
+        SetUp();
+        stateChanges.clear();
+        std::promise<void> gate;
+        source->startGate = gate.get_future().share();
+
+        c.commands.front()(*coordinator);
+        ASSERT_TRUE(processEventsUntil([&] { return source->entered == 1; })) << "the start is under way";
+        for (std::size_t i = 1; i < c.commands.size(); ++i)
+            c.commands[i](*coordinator);
+        gate.set_value();
+        settle();
+        EXPECT_EQ(coordinator->state(), c.finalState);
+        EXPECT_EQ(coordinator->requestedState(), c.finalState);
+        EXPECT_EQ(source->starts, c.capturesStarted);
+        EXPECT_EQ(source->running, c.finalState == WatchState::watching ? 1 : 0);
+        EXPECT_EQ(source->maxRunning, 1) << "never two captures at once";
+        // Only the outcome of the last command is published: no flash of "watching" on the way.
+        EXPECT_EQ(stateChanges, c.finalState == WatchState::stopped ? std::vector<WatchState>{}
+                                                                    : std::vector{c.finalState});
+    }
 }
 
-TEST_F(DetectionCoordinatorTest, AFrameBetweenPauseAndTheSourceStoppingIsStillSearched) {
+TEST_F(DetectionCoordinatorTest, StopDuringASlowFrameStopsAtOnceAndDropsItsCodes) {
+    coordinator->start();
+    reach(WatchState::watching);
+    std::promise<void> searchEnds;
+    detector->gate = searchEnds.get_future().share();
+    source->deliverWithoutWaiting(frameWith({QStringLiteral("eski kare")}));
+    ASSERT_TRUE(processEventsUntil([&] { return detector->searching.load(); }));
+
+    coordinator->stop();
+    ASSERT_TRUE(processEventsUntil([&] { return coordinator->state() == WatchState::stopped; }, 1000))
+        << "stop waits for nobody's search";
+    EXPECT_TRUE(detector->searching) << "the search is still under way";
+    searchEnds.set_value();
+    source->finishDeliveries();
+    processEventsFor(50);
+    EXPECT_TRUE(newCodes.empty()) << "the abandoned frame's codes are never shown";
+
+    // Frames that arrive after a pause was given are not searched at all.
     coordinator->start();
     reach(WatchState::watching);
     coordinator->pause();
     source->deliver(frameWith({QStringLiteral("son kare")}));
     reach(WatchState::paused);
     processEventsFor(20);
-    EXPECT_EQ(newCodes, std::vector<QString>{QStringLiteral("son kare")});
+    EXPECT_TRUE(newCodes.empty());
+}
+
+TEST_F(DetectionCoordinatorTest, ACaptureThatEndsByItselfStopsWatchingAndSaysSo) {
+    coordinator->start();
+    reach(WatchState::watching);
+    source->endByItself();
+    reach(WatchState::stopped);
+    EXPECT_EQ(capturesEnded, 1);
+    EXPECT_EQ(coordinator->requestedState(), WatchState::stopped);
+    coordinator->start();
+    reach(WatchState::watching);
+    EXPECT_EQ(source->starts, 2);
+
+    // An end that the user's stop overtook is no news, and neither is the end of an earlier run.
+    coordinator->stop();
+    source->endByItself();
+    reach(WatchState::stopped);
+    processEventsFor(30);
+    EXPECT_EQ(capturesEnded, 1);
 }
 
 TEST_F(DetectionCoordinatorTest, AReleasedCoordinatorCallsNothing) {

@@ -90,8 +90,10 @@ TEST_F(ScreenCaptureManagerTest, FrameBuffersGoBackWhileTheScreenStandsStillAndO
     display->show(blue); // capture goes on as before
     waitForDelivery(qRgb(0, 0, 255), 2);
     const long again = residentAnonymousBytes();
-    manager->stop();
-    EXPECT_GT(again - residentAnonymousBytes(), frameBytes * 3 / 4);
+    manager->stop(); // gives it back on the sample thread, after the frame being handed over
+    EXPECT_TRUE(
+        processEventsUntil([&] { return again - residentAnonymousBytes() > frameBytes * 3 / 4; }, 20000))
+        << (again - residentAnonymousBytes()) / 1024 << " KiB went back";
 }
 
 TEST_F(ScreenCaptureManagerTest, DeliversReducedFramesOnTheSampleThreadAndDropsIdleOnes) {
@@ -175,11 +177,16 @@ TEST_F(ScreenCaptureManagerTest, AFailingStopIsLoggedAndStillStops) {
                            QStringLiteral("ScreenCapture: Ekran yakalama durdu")}));
 }
 
-TEST_F(ScreenCaptureManagerTest, AStreamThatEndsByItselfLeavesTheManagerIdle) {
+TEST_F(ScreenCaptureManagerTest, AStreamThatEndsByItselfLeavesTheManagerIdleAndSaysWhy) {
     auto manager = makeManager();
+    std::vector<QString> endings;
+    manager->onEnded = [&](const QString& reason) {
+        endings.push_back(reason);
+    };
     ASSERT_EQ(manager->start(), std::nullopt);
     display->end(QStringLiteral("ekran gitti"));
     EXPECT_FALSE(manager->isCapturing());
+    EXPECT_EQ(endings, std::vector{QStringLiteral("ekran gitti")});
     EXPECT_TRUE(processEventsUntil([&] { return display->running == 0; }, 20000)); // torn down
     manager->stop();                                                               // finds nothing to stop
     EXPECT_EQ(captureLog().mid(1),
@@ -189,6 +196,39 @@ TEST_F(ScreenCaptureManagerTest, AStreamThatEndsByItselfLeavesTheManagerIdle) {
     EXPECT_EQ(display->starts, 2);
     display->show(filled({64, 64}, Qt::red));
     waitForDelivery(qRgb(255, 0, 0), 1);
+    manager->stop();
+    EXPECT_EQ(endings.size(), 1u) << "a stop is no end by itself";
+}
+
+// Stop does not wait for the frame being handed over (its receiver abandons it); the next start waits,
+// so that no capture runs beside the frame of the last one.
+TEST_F(ScreenCaptureManagerTest, StopLeavesTheFrameBeingHandedOverAndTheNextStartWaitsForIt) {
+    auto manager = makeManager();
+    std::promise<void> frameDone;
+    std::shared_future<void> frameGate = frameDone.get_future().share();
+    std::atomic<bool> inFrame = false, frameFinished = false;
+    manager->onFrame = [&](const Frame&) {
+        inFrame = true;
+        frameGate.wait();
+        frameFinished = true;
+    };
+    ASSERT_EQ(manager->start(), std::nullopt);
+    display->show(filled({64, 64}, Qt::red));
+    ASSERT_TRUE(processEventsUntil([&] { return inFrame.load(); }));
+    display->show(filled({64, 64}, Qt::blue)); // waits behind it: dropped by the stop
+
+    manager->stop(); // returns although the frame is still being handed over
+    EXPECT_FALSE(frameFinished);
+    EXPECT_EQ(display->running, 0);
+
+    inFrame = false;
+    auto restarted = std::async(std::launch::async, [&] { return manager->start(); });
+    EXPECT_EQ(restarted.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    EXPECT_EQ(display->starts, 1) << "no new capture beside the abandoned frame";
+    frameDone.set_value();
+    EXPECT_EQ(restarted.get(), std::nullopt);
+    EXPECT_EQ(display->starts, 2);
+    EXPECT_FALSE(inFrame) << "the frame that waited behind it was never handed over";
 }
 
 TEST_F(ScreenCaptureManagerTest, OverlappingStartsFromManyThreadsRunOneStream) {
@@ -216,7 +256,10 @@ TEST(X11CaptureWithoutServerTest, AnUnreachableDisplayFailsTheStartAndNamesIt) {
         << qPrintable(error->localizedDescription);
     EXPECT_FALSE(manager.isCapturing());
     EXPECT_FALSE(X11ScreenRecordingPermission(QStringLiteral(":987")).isGranted());
-    EXPECT_FALSE(X11ScreenRecordingPermission(QStringLiteral(":987")).request());
+    std::optional<bool> granted;
+    X11ScreenRecordingPermission(QStringLiteral(":987")).request([&](bool answer) { granted = answer; });
+    EXPECT_TRUE(processEventsUntil([&] { return granted.has_value(); }));
+    EXPECT_EQ(granted, false);
 }
 
 TEST(FrameHashTest, SeesEveryVisiblePixelAndIgnoresRowPadding) {

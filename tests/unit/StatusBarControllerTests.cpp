@@ -117,7 +117,7 @@ TEST_F(StatusBarControllerTest, PermissionEntryShowsWhileMissingAndHidesWhenTheM
               (QStringList{StatusBarController::permissionTitle, "---", "Start Watching"}));
 
     item("handlePermissionAction")->trigger(); // refused: the settings open, the entry stays
-    EXPECT_EQ(permission->settingsOpened, 1);
+    EXPECT_TRUE(processEventsUntil([&] { return permission->settingsOpened == 1; }));
     EXPECT_TRUE(item("handlePermissionAction")->isVisible());
 
     permission->granted = true; // granted in the settings
@@ -131,8 +131,9 @@ TEST_F(StatusBarControllerTest, PermissionGrantedWhenAskedHidesTheEntryAtOnce) {
     permission->answer = true;
     build();
     item("handlePermissionAction")->trigger();
+    EXPECT_TRUE(processEventsUntil([&] { return shown(menu()).first() == QStringLiteral("Start Watching"); }))
+        << "hidden as soon as the answer is in";
     EXPECT_EQ(permission->settingsOpened, 0);
-    EXPECT_EQ(shown(menu()).first(), QStringLiteral("Start Watching"));
 }
 
 TEST_F(StatusBarControllerTest, ShortcutLineShowsTheHintEachTimeTheMenuOpens) {

@@ -149,25 +149,25 @@ TEST_F(PortalCaptureTest, PermissionIsGrantedOnceTheDialogGaveAToken) {
     const auto store = tokens();
     PortalScreenPermission permission(store);
     EXPECT_FALSE(permission.isGranted());
-    std::optional<bool> granted;
-    permission.requestInBackground([&](bool answer) { granted = answer; });
-    ASSERT_TRUE(processEventsUntil([&] { return granted.has_value(); }, 60000));
+    const QByteArray sessionCreated = "dbus: create session method invoked";
+    const int sessionsBefore = WaylandDesktop::countInLog(QStringLiteral("xdpw.log"), sessionCreated);
+    std::optional<bool> granted, joined;
+    permission.request([&](bool answer) { granted = answer; });
+    permission.request([&](bool answer) { joined = answer; }); // joins the open dialog
+    ASSERT_TRUE(processEventsUntil([&] { return granted.has_value() && joined.has_value(); }, 60000));
     EXPECT_TRUE(*granted);
+    EXPECT_TRUE(*joined);
     EXPECT_TRUE(permission.isGranted());
-    EXPECT_TRUE(store->load());
-}
-
-TEST_F(PortalCaptureTest, PermissionRequestReturnsTheDialogsAnswer) {
-    const auto store = tokens();
-    PortalScreenPermission permission(store);
-    ScreenRecordingPermission& common = permission;
-    EXPECT_FALSE(common.isGranted());
-    EXPECT_TRUE(common.request());
-    EXPECT_TRUE(common.isGranted());
     const std::optional<QString> token = store->load();
     ASSERT_TRUE(token);
+    EXPECT_EQ(WaylandDesktop::countInLog(QStringLiteral("xdpw.log"), sessionCreated), sessionsBefore + 1)
+        << "one dialog for both requests";
+
     // Granted: no new dialog, the stored token stays.
-    EXPECT_TRUE(common.request());
+    granted.reset();
+    permission.request([&](bool answer) { granted = answer; });
+    ASSERT_TRUE(processEventsUntil([&] { return granted.has_value(); }));
+    EXPECT_TRUE(*granted);
     EXPECT_EQ(store->load(), token);
 }
 

@@ -192,15 +192,18 @@ TEST(WaylandWatchFailingPortal, PermissionRequestGivesUpOnASilentPortalAndKeepsT
     PortalScreenPermission permission(
         std::make_shared<RestoreTokenStore>(folder.filePath(QStringLiteral("token"))), 2000);
 
+    std::optional<bool> answer, joinedAnswer;
+    permission.request([&](bool granted) { answer = granted; });
     bool timerRan = false;
-    std::optional<bool> askedAgain;
     QTimer::singleShot(200, [&] {
         timerRan = true;
-        askedAgain = permission.request(); // a second dialog is not opened meanwhile
+        permission.request([&](bool granted) { joinedAnswer = granted; }); // joins: no second dialog
     });
-    EXPECT_FALSE(permission.request());
+    EXPECT_FALSE(answer.has_value()) << "nothing waits for the portal";
+    EXPECT_TRUE(processEventsUntil([&] { return answer.has_value() && joinedAnswer.has_value(); }, 30000));
     EXPECT_TRUE(timerRan);
-    EXPECT_EQ(askedAgain, false);
+    EXPECT_EQ(answer, false);
+    EXPECT_EQ(joinedAnswer, false);
     EXPECT_FALSE(permission.isGranted());
 }
 

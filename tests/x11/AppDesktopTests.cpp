@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -565,6 +566,73 @@ TEST_F(AppProcessTest, CommandsFromAnotherProcessDoWhatTheHotKeyAndTheMenuDo) {
     EXPECT_FALSE(visibleWindowNamed(QStringLiteral("Sorvane Ayarları")));
     EXPECT_EQ(sorvane({"preferences"}).exitCode, 0);
     EXPECT_TRUE(processEventsUntil([] { return visibleWindowNamed(QStringLiteral("Sorvane Ayarları")); }));
+}
+
+// Calls sent back to back on one connection, as a script or a double press of a desktop shortcut sends
+// them: each is decided against the state the ones before it asked for, and no capture is left running.
+TEST_F(AppProcessTest, CallsSentBackToBackEndInTheStateTheLastOneAskedFor) {
+    SorvaneProcess app;
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    struct Case {
+        QStringList methods;
+        QString state;
+    };
+    for (const Case& c :
+         {Case{{"Toggle", "Toggle"}, "stopped"}, Case{{"Start", "Stop"}, "stopped"},
+          Case{{"Start", "Pause"}, "paused"}, Case{{"Stop", "Toggle", "Toggle", "Toggle"}, "watching"},
+          Case{{"Pause", "Stop"}, "stopped"}}) {
+        SCOPED_TRACE(qPrintable(c.methods.join(QLatin1Char('/'))));
+        ASSERT_TRUE(ControlObject::callBackToBack(c.methods));
+        EXPECT_TRUE(ControlObject::waitForState(c.state));
+        processEventsFor(1500);
+        EXPECT_EQ(ControlObject::state(), c.state) << "and stays there";
+    }
+    const QString log = app.log();
+    EXPECT_EQ(log.count(QStringLiteral("Ekran yakalama başladı")),
+              log.count(QStringLiteral("Ekran yakalama durdu")))
+        << "every capture started was stopped";
+}
+
+// A page full of squares that look like a QR code's finder patterns: searching it takes the detector long
+// (some 870 of them here: seconds).
+QImage finderPatternPage(QSize size) {
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    constexpr int module = 2, pitch = 9 * module;
+    for (int y = module; y + 7 * module < size.height(); y += pitch) {
+        for (int x = module; x + 7 * module < size.width(); x += pitch) {
+            painter.fillRect(x, y, 7 * module, 7 * module, Qt::black);
+            painter.fillRect(x + module, y + module, 5 * module, 5 * module, Qt::white);
+            painter.fillRect(x + 2 * module, y + 2 * module, 3 * module, 3 * module, Qt::black);
+        }
+    }
+    return page;
+}
+
+TEST_F(AppProcessTest, StopWhileASlowFrameIsSearchedStopsWithinASecond) {
+    SorvaneProcess app;
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_TRUE(ControlObject::call(QStringLiteral("Start")));
+    ASSERT_TRUE(ControlObject::waitForState(QStringLiteral("watching")));
+    QLabel page;
+    page.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    page.setPixmap(QPixmap::fromImage(finderPatternPage({700, 420})));
+    page.move(0, 0);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return page.windowHandle() && page.windowHandle()->isExposed(); }));
+    processEventsFor(3000); // captured within a second; its search is under way
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(ControlObject::call(QStringLiteral("Stop")));
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("stopped"), 1000))
+        << "still " << qPrintable(ControlObject::state()) << " after " << clock.elapsed() << " ms";
+    ASSERT_TRUE(ControlObject::call(QStringLiteral("Start")));
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("watching"), 120000))
+        << "once the abandoned search ended";
+    ASSERT_TRUE(ControlObject::call(QStringLiteral("Stop")));
+    EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("stopped"), 1000));
 }
 
 TEST_F(AppProcessTest, ASecondStartHandsOverToTheRunningOneAndStartsNoWatcher) {

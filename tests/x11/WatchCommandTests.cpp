@@ -346,4 +346,43 @@ TEST_F(X11DisplayStreamTest, AServerThatGoesAwayEndsTheStreamWithTheReason) {
     server.waitForFinished();
 }
 
+// RandR changing the screen's size is no end: pictures go on, at the new size. Xvfb's RandR cannot resize
+// its screen; Xephyr's can (`xrandr -s`), so one runs nested in this desktop.
+TEST_F(X11DisplayStreamTest, AScreenThatChangesSizeKeepsStreamingAtTheNewSize) {
+    QProcess server;
+    server.start(QStringLiteral("Xephyr"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp"), QStringLiteral("-resizeable"), QStringLiteral("-screen"),
+                  QStringLiteral("1280x800")});
+    ASSERT_TRUE(processEventsUntil([&] { return server.canReadLine(); }, 30000));
+    const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
+    auto onServer = [&](const QString& program, const QStringList& arguments) {
+        return QProcess::execute(program, QStringList{QStringLiteral("-display"), display} + arguments);
+    };
+
+    X11DisplayStream stream(display);
+    ASSERT_EQ(stream.start(callbacks(), 0.05), std::nullopt);
+    EXPECT_EQ(stream.displaySize(), QSize(1280, 800));
+    ASSERT_TRUE(waitFor([&] { return images >= 1; }));
+    for (const QSize size : {QSize(1024, 768), QSize(1600, 1200), QSize(1280, 800)}) {
+        SCOPED_TRACE(qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        ASSERT_EQ(
+            onServer(QStringLiteral("xrandr"),
+                     {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())}),
+            0);
+        EXPECT_TRUE(waitFor([&] { return imageSize == size; }))
+            << imageSize.width() << "x" << imageSize.height();
+        EXPECT_EQ(stream.displaySize(), size);
+        // Frames of the new size keep coming as the screen changes.
+        const int seen = images;
+        onServer(QStringLiteral("xsetroot"),
+                 {QStringLiteral("-solid"), QString::fromLatin1(seen % 2 ? "red" : "blue")});
+        EXPECT_TRUE(waitFor([&] { return images > seen && imageSize == size; }));
+    }
+    EXPECT_FALSE(endReason) << qPrintable(endReason.value_or(QString()));
+    stream.stop();
+    server.kill();
+    server.waitForFinished();
+}
+
 } // namespace

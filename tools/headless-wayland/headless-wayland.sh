@@ -9,7 +9,8 @@
 #   headless-wayland.sh run [OPTIONS] -- CMD      run CMD on a desktop of its own
 #
 # OPTIONS: --size WxH (default 1920x1080)   --kde (add GlobalShortcuts)   --no-portal (no portal at all)
-# --xwayland (sway starts XWayland at once; DIR/env then names its DISPLAY)
+#          --xwayland (sway starts XWayland at once; DIR/env then names its DISPLAY)
+#          --portal-back-end-only (the back ends without xdg-desktop-portal, for a test's own front end)
 # `. DIR/env` gives a client WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, SWAYSOCK, HOME and the XDG folders;
 # SORVANE_WAYLAND_DESKTOP is DIR (its pids file names the processes, logs/ their output).
 set -euo pipefail
@@ -19,6 +20,7 @@ size=1920x1080
 with_kde=0
 with_portal=1
 with_xwayland=0
+with_frontend=1
 sway_user=65534  # sway refuses to run as root; as root it runs as nobody
 
 desktop_name=headless-wayland
@@ -102,7 +104,8 @@ start_portals() {
     fi
     local wanted=()
     [[ $with_kde == 0 ]] || wanted=(GlobalShortcuts)
-    XDG_CURRENT_DESKTOP=$desktops start_portal_frontend "${wanted[@]}"
+    # Without the front end, a test's own portal (tests/tools/FakePortal.cpp) talks to the back ends.
+    [[ $with_frontend == 0 ]] || XDG_CURRENT_DESKTOP=$desktops start_portal_frontend "${wanted[@]}"
 }
 
 start() {
@@ -155,6 +158,7 @@ while [[ $# -gt 0 ]]; do
     --kde) with_kde=1; shift ;;
     --no-portal) with_portal=0; shift ;;
     --xwayland) with_xwayland=1; shift ;;
+    --portal-back-end-only) with_frontend=0; shift ;;
     --) shift; break ;;
     *) fail "unknown option $1" ;;
     esac

@@ -73,13 +73,12 @@ struct PipeWireDisplayStream::Listener {
     spa_hook registryHook{};
 };
 
-PipeWireDisplayStream::PipeWireDisplayStream(std::shared_ptr<RestoreTokenStore> tokens, int portalTimeoutMs)
+PipeWireDisplayStream::PipeWireDisplayStream(std::shared_ptr<RestoreTokenStore> tokens, int portalTimeoutMs,
+                                             std::shared_ptr<KeptScreenCast> kept)
     : m_tokens(std::move(tokens))
-    , m_portal(portalTimeoutMs) {
+    , m_portalTimeoutMs(portalTimeoutMs)
+    , m_kept(kept ? std::move(kept) : std::make_shared<KeptScreenCast>()) {
     initializePipeWire();
-    m_portal.onClosed = [this] {
-        handlePortalClosed();
-    };
 }
 
 PipeWireDisplayStream::~PipeWireDisplayStream() {
@@ -105,15 +104,13 @@ std::optional<Error> PipeWireDisplayStream::start(Callbacks callbacks, double mi
         m_endReason.clear();
     }
 
-    const PortalScreenCast::Outcome outcome = m_portal.open(m_tokens->load().value_or(QString()));
+    const PortalScreenCast::Outcome outcome = openPortal();
     if (const auto* error = std::get_if<Error>(&outcome)) {
         m_state = State::idle;
+        m_portal.reset();
         return *error;
     }
     const auto& stream = std::get<PortalScreenCast::Stream>(outcome);
-    if (!stream.restoreToken.isEmpty() && !m_tokens->save(stream.restoreToken))
-        qCCritical(Log::capture()).noquote()
-            << QStringLiteral("Ekran paylaşımı izni kaydedilemedi: %1").arg(m_tokens->filePath());
 
     std::optional<Error> error = connect(stream);
     if (!error)
@@ -127,9 +124,49 @@ void PipeWireDisplayStream::stop() {
     if (m_state == State::idle)
         return;
     m_state = State::idle; // from here on no callback is made
-    m_portal.close();      // afterwards the portal reports nothing more
+    releasePortal();       // afterwards the portal reports nothing more
     teardown();
     m_callbacks = {};
+}
+
+// The session kept from an earlier grant without a token, or a new one (resumed with the stored token).
+PortalScreenCast::Outcome PipeWireDisplayStream::openPortal() {
+    if ((m_portal = m_kept->take())) {
+        m_portal->setOnClosed([this] { handlePortalClosed(); });
+        PortalScreenCast::Outcome resumed = m_portal->resume();
+        m_grantedWithoutToken = true;
+        if (std::holds_alternative<PortalScreenCast::Stream>(resumed))
+            return resumed;
+    }
+    m_portal = std::make_unique<PortalScreenCast>(m_portalTimeoutMs);
+    m_portal->setOnClosed([this] { handlePortalClosed(); });
+    PortalScreenCast::Outcome outcome = m_portal->open(m_tokens->load().value_or(QString()));
+    if (const auto* stream = std::get_if<PortalScreenCast::Stream>(&outcome)) {
+        m_grantedWithoutToken = stream->restoreToken.isEmpty();
+        if (m_grantedWithoutToken)
+            m_kept->noteGranted();
+        else if (!m_tokens->save(stream->restoreToken))
+            qCCritical(Log::capture()).noquote()
+                << QStringLiteral("Ekran paylaşımı izni kaydedilemedi: %1").arg(m_tokens->filePath());
+    }
+    return outcome;
+}
+
+// A session granted without a token stays open for the next start, unless the desktop closed it.
+void PipeWireDisplayStream::releasePortal() {
+    if (!m_portal)
+        return;
+    m_portal->setOnClosed({});
+    bool closedByDesktop = false;
+    {
+        const std::lock_guard lock(m_stateMutex);
+        closedByDesktop = m_portalClosed;
+    }
+    if (m_grantedWithoutToken && !closedByDesktop)
+        m_kept->keep(std::move(m_portal));
+    else
+        m_portal->close();
+    m_portal.reset();
 }
 
 std::optional<Error> PipeWireDisplayStream::connect(const PortalScreenCast::Stream& stream) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Portal/KeptScreenCast.h"
 #include "Platform/Portal/PipeWireVideoFormat.h"
 #include "Platform/Portal/PortalScreenCast.h"
 #include "Platform/Portal/RestoreTokenStore.h"
@@ -22,14 +23,16 @@ struct spa_buffer;
 
 // The display of a Wayland session, through the desktop's ScreenCast portal and PipeWire. `start()` opens a
 // portal session (resumed with the stored restore token, so the dialog appears only the first time), stores
-// the new token, and consumes the portal's PipeWire stream on a PipeWire thread of its own, which is where
-// images are delivered. Frames come only when the screen changes. Some compositors ignore the frame-rate
-// limit: images closer together than `minimumInterval` are held back, and the latest held one is delivered
-// when the interval is over, so the last change on screen is never lost.
+// the new token (a session granted without one is kept open in `kept` when the stream stops, and the next
+// start resumes it: the user is asked once per run), and consumes the portal's PipeWire stream on a PipeWire
+// thread of its own, which is where images are delivered. Frames come only when the screen changes. Some
+// compositors ignore the frame-rate limit: images closer together than `minimumInterval` are held back, and
+// the latest held one is delivered when the interval is over, so the last change on screen is never lost.
 class PipeWireDisplayStream final : public DisplayStream {
 public:
     explicit PipeWireDisplayStream(std::shared_ptr<RestoreTokenStore> tokens,
-                                   int portalTimeoutMs = PortalScreenCast::defaultTimeoutMs);
+                                   int portalTimeoutMs = PortalScreenCast::defaultTimeoutMs,
+                                   std::shared_ptr<KeptScreenCast> kept = nullptr);
     ~PipeWireDisplayStream() override;
 
     // Never call stop() or destroy the stream from inside one of its callbacks.
@@ -42,6 +45,8 @@ private:
     enum class State { idle, connecting, streaming, ended };
     struct Listener;
 
+    PortalScreenCast::Outcome openPortal();
+    void releasePortal();
     std::optional<Error> connect(const PortalScreenCast::Stream& stream);
     void teardown();
     std::optional<Error> waitUntilStreaming();
@@ -59,7 +64,10 @@ private:
     void handlePortalClosed();
 
     std::shared_ptr<RestoreTokenStore> m_tokens;
-    PortalScreenCast m_portal;
+    const int m_portalTimeoutMs;
+    const std::shared_ptr<KeptScreenCast> m_kept;
+    std::unique_ptr<PortalScreenCast> m_portal; // from start() to stop()
+    bool m_grantedWithoutToken = false;
 
     Callbacks m_callbacks;
     std::chrono::nanoseconds m_minimumInterval{};

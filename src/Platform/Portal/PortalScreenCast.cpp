@@ -61,6 +61,15 @@ public:
         connect(&m_portalWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &Session::handleClosed);
     }
 
+    Outcome resume() {
+        if (m_handle.isEmpty() || !m_started)
+            return Error{PortalRequest::callFailed, QStringLiteral("Ekran paylaşımı oturumu açık değil")};
+        Outcome outcome = openRemote(*m_started);
+        if (std::holds_alternative<Error>(outcome))
+            close();
+        return outcome;
+    }
+
     Outcome open(const QString& restoreToken, const QString& parentWindow) {
         close();
         Outcome outcome = handshake(restoreToken, parentWindow);
@@ -77,7 +86,10 @@ public:
                                                   QStringLiteral("Close")),
                    QDBus::NoBlock);
         m_handle.clear();
+        m_started.reset();
     }
+
+    void setOnClosed(std::function<void()> onClosed) { m_onClosed = std::move(onClosed); }
 
 private slots:
     void handleClosed() {
@@ -85,6 +97,7 @@ private slots:
             return;
         unwatchClosed();
         m_handle.clear();
+        m_started.reset();
         if (m_onClosed)
             m_onClosed();
     }
@@ -118,7 +131,12 @@ private:
             return Error{PortalRequest::callFailed,
                          QStringLiteral("Masaüstü paylaşılacak bir ekran vermedi")};
         stream->restoreToken = results.value(QStringLiteral("restore_token")).toString();
+        m_started = *stream;
+        return openRemote(*stream);
+    }
 
+    // A new PipeWire connection to the session that was started; the stream's node stays the same.
+    Outcome openRemote(Stream stream) {
         const QDBusMessage reply =
             m_bus.call(PortalRequest::methodCall(screenCastInterface, QStringLiteral("OpenPipeWireRemote"),
                                                  {sessionPath(), QVariant::fromValue(QVariantMap{})}),
@@ -126,10 +144,10 @@ private:
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return Error{PortalRequest::callFailed,
                          QStringLiteral("PipeWire bağlantısı alınamadı: %1").arg(reply.errorMessage())};
-        stream->pipeWireRemote = reply.arguments().constFirst().value<QDBusUnixFileDescriptor>();
-        if (!stream->pipeWireRemote.isValid())
+        stream.pipeWireRemote = reply.arguments().constFirst().value<QDBusUnixFileDescriptor>();
+        if (!stream.pipeWireRemote.isValid())
             return Error{PortalRequest::callFailed, QStringLiteral("PipeWire bağlantısı alınamadı")};
-        return *stream;
+        return stream;
     }
 
     PortalRequest::Outcome request(const QString& method, const QVariantList& arguments,
@@ -155,6 +173,7 @@ private:
     std::function<void()> m_onClosed;
     QDBusServiceWatcher m_portalWatcher;
     QString m_handle;
+    std::optional<Stream> m_started; // what Start gave, while the session is open
 };
 
 PortalScreenCast::PortalScreenCast(int timeoutMs)
@@ -163,12 +182,7 @@ PortalScreenCast::PortalScreenCast(int timeoutMs)
     m_thread->setObjectName(QStringLiteral("sorvane-portal"));
     m_context->moveToThread(m_thread.get());
     m_thread->start();
-    m_session = runOnThread([this, timeoutMs] {
-        return new Session(timeoutMs, [this] {
-            if (onClosed)
-                onClosed();
-        });
-    });
+    m_session = runOnThread([timeoutMs] { return new Session(timeoutMs, {}); });
 }
 
 PortalScreenCast::~PortalScreenCast() {
@@ -184,6 +198,19 @@ PortalScreenCast::~PortalScreenCast() {
 PortalScreenCast::Outcome PortalScreenCast::open(const QString& restoreToken, const QString& parentWindow) {
     const std::lock_guard lock(m_mutex);
     return runOnThread([&] { return m_session->open(restoreToken, parentWindow); });
+}
+
+PortalScreenCast::Outcome PortalScreenCast::resume() {
+    const std::lock_guard lock(m_mutex);
+    return runOnThread([this] { return m_session->resume(); });
+}
+
+void PortalScreenCast::setOnClosed(std::function<void()> onClosed) {
+    const std::lock_guard lock(m_mutex);
+    runOnThread([this, &onClosed] {
+        m_session->setOnClosed(std::move(onClosed));
+        return 0;
+    });
 }
 
 void PortalScreenCast::close() {

@@ -38,12 +38,15 @@ public:
     // cancelled dialog, a missing portal or one that does not answer in time gives an error and no session.
     // `parentWindow` is the portal's window identifier ("x11:1e00007", "wayland:HANDLE") or empty.
     Outcome open(const QString& restoreToken = {}, const QString& parentWindow = {});
-    // Closes the session; harmless without one. `onClosed` is not called for it.
+    // A new PipeWire connection to the session that open() started and that is still open: the same
+    // monitor, no dialog. An error when there is no such session any more.
+    Outcome resume();
+    // Closes the session; harmless without one. The closed callback is not called for it.
     void close();
 
-    // The desktop closed the session (the user stopped sharing, the portal went away). Called on the
-    // portal's thread, at most once per session. Set it before `open()`.
-    std::function<void()> onClosed;
+    // `onClosed` runs when the desktop closes the session (the user stopped sharing, the portal went away):
+    // on the portal's thread, at most once per session. Replaces the one set before.
+    void setOnClosed(std::function<void()> onClosed);
 
 private:
     class Session;

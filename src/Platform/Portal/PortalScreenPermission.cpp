@@ -2,68 +2,67 @@
 
 #include "Platform/MainQueue.h"
 
-#include <QEventLoop>
 #include <QProcess>
-#include <QTimer>
 
-namespace {
-
-// Beyond the portal's own timeout: the dialog's steps before and after the user's answer.
-constexpr int dialogGraceMs = 10000;
-
-} // namespace
-
-PortalScreenPermission::PortalScreenPermission(std::shared_ptr<RestoreTokenStore> tokens, int portalTimeoutMs)
+PortalScreenPermission::PortalScreenPermission(std::shared_ptr<RestoreTokenStore> tokens, int portalTimeoutMs,
+                                               std::shared_ptr<KeptScreenCast> kept)
     : m_tokens(std::move(tokens))
     , m_portalTimeoutMs(portalTimeoutMs)
+    , m_kept(kept ? std::move(kept) : std::make_shared<KeptScreenCast>())
     , m_dialogs(std::make_unique<SerialQueue>(QStringLiteral("io.sorvane.permission"))) {}
 
 bool PortalScreenPermission::isGranted() const {
-    return m_tokens->load().has_value();
+    return m_grantedThisRun || m_kept->wasGranted() || m_tokens->load().has_value();
 }
 
-bool PortalScreenPermission::request() {
-    if (isGranted())
+void PortalScreenPermission::request(std::function<void(bool granted)> completion) {
+    if (isGranted()) {
+        MainQueue::post([completion = std::move(completion)] {
+            if (completion)
+                completion(true);
+        });
+        return;
+    }
+    m_waiting.push_back(std::move(completion));
+    if (m_waiting.size() > 1)
+        return; // the dialog is open already: this request joins it
+    m_dialogs->submit([this, alive = std::weak_ptr<bool>(m_alive)] {
+        const bool granted = askOnce();
+        MainQueue::post([this, alive, granted] {
+            if (!alive.expired())
+                answerWaiting(granted);
+        });
+    });
+}
+
+// On the dialog thread. A token is stored for the next runs; a grant without one keeps its session open
+// for this run.
+bool PortalScreenPermission::askOnce() const {
+    if (m_tokens->load())
         return true;
-    if (m_dialogOpen)
+    auto portal = std::make_unique<PortalScreenCast>(m_portalTimeoutMs);
+    const PortalScreenCast::Outcome outcome = portal->open();
+    const auto* stream = std::get_if<PortalScreenCast::Stream>(&outcome);
+    if (!stream)
         return false;
-    m_dialogOpen = true;
-    // Shared with the answer, which may come after this call gave up waiting.
-    struct Wait {
-        QEventLoop loop;
-        std::optional<bool> granted;
-    };
-    auto wait = std::make_shared<Wait>();
-    requestInBackground([weak = std::weak_ptr(wait)](bool granted) {
-        if (const auto waiting = weak.lock()) {
-            waiting->granted = granted;
-            waiting->loop.quit();
-        }
-    });
-    QTimer::singleShot(m_portalTimeoutMs + dialogGraceMs, &wait->loop, &QEventLoop::quit);
-    if (!wait->granted)
-        wait->loop.exec();
-    m_dialogOpen = false;
-    return wait->granted.value_or(false);
+    if (stream->restoreToken.isEmpty()) {
+        m_kept->keep(std::move(portal));
+        return true;
+    }
+    portal->close();
+    return m_tokens->save(stream->restoreToken);
 }
 
-void PortalScreenPermission::requestInBackground(std::function<void(bool granted)> completion) {
-    m_dialogs->submit([tokens = m_tokens, timeoutMs = m_portalTimeoutMs, completion = std::move(completion)] {
-        bool granted = tokens->load().has_value();
-        if (!granted) {
-            PortalScreenCast portal(timeoutMs);
-            const PortalScreenCast::Outcome outcome = portal.open();
-            if (const auto* stream = std::get_if<PortalScreenCast::Stream>(&outcome))
-                granted = !stream->restoreToken.isEmpty() && tokens->save(stream->restoreToken);
-            portal.close();
-        }
+void PortalScreenPermission::answerWaiting(bool granted) {
+    m_grantedThisRun = m_grantedThisRun || granted;
+    for (const auto& completion : std::exchange(m_waiting, {})) {
         if (completion)
-            MainQueue::post([completion, granted] { completion(granted); });
-    });
+            completion(granted);
+    }
 }
 
 void PortalScreenPermission::openSystemSettings() {
-    if (m_dialogOpen)
+    if (!m_waiting.empty())
         return;
     const std::optional<Command> command = settingsCommand(
         qEnvironmentVariable("XDG_CURRENT_DESKTOP"), qEnvironmentVariableIntValue("KDE_SESSION_VERSION"));

@@ -46,8 +46,11 @@ std::optional<Error> X11DisplayStream::start(Callbacks callbacks, double minimum
     if (probe.rows(0, 1).isEmpty())
         return probe.error();
     m_grabber = std::move(grabber);
-    m_size = m_grabber->area().size();
-    m_stopping = false;
+    {
+        std::lock_guard lock(m_lock);
+        m_size = m_grabber->area().size();
+        m_stopping = false;
+    }
     m_thread = std::thread(
         [this, callbacks = std::move(callbacks), minimumInterval] { run(callbacks, minimumInterval); });
     return std::nullopt;
@@ -76,6 +79,7 @@ std::optional<Error> X11DisplayStream::stopReportingError() {
 }
 
 QSize X11DisplayStream::displaySize() const {
+    std::lock_guard lock(m_lock);
     return m_size;
 }
 
@@ -95,12 +99,27 @@ void X11DisplayStream::run(const Callbacks& callbacks, double minimumInterval) {
         callbacks.onEnded(error->localizedDescription);
 }
 
+// A monitor that changed size (or a new first monitor) is followed: the pictures take the new size. A read
+// that failed because the screen changed under it is tried again at the new size.
 bool X11DisplayStream::handOverPicture(const Callbacks& callbacks, std::optional<Error>& error) {
+    followGeometry();
     X11ImageRows picture(*m_grabber);
     if (callbacks.onImage)
         callbacks.onImage(picture);
     error = picture.error() ? picture.error() : m_grabber->brokenConnection();
+    if (error && !m_grabber->brokenConnection() && followGeometry()) {
+        error.reset();
+        return false;
+    }
     return picture.wasRead();
+}
+
+bool X11DisplayStream::followGeometry() {
+    if (!m_grabber->followGeometry())
+        return false;
+    std::lock_guard lock(m_lock);
+    m_size = m_grabber->area().size();
+    return true;
 }
 
 // Waits for the next tick (never catching up on missed ones) and, when nothing was drawn by then, on

@@ -13,7 +13,8 @@ class X11ScreenGrabber;
 // read strip by strip as the receiver asks for its rows (start() reads a first strip, so a screen that
 // cannot be read fails the start); while the server reports that nothing was drawn, it hands over nothing,
 // and the first drawing after such a still spell brings a picture at once rather than at the next tick.
-// The connection breaking ends the stream with the reason.
+// A change of the monitor's size, or of which monitor is first, is followed without a break (RandR). The
+// connection breaking ends the stream with the reason.
 class X11DisplayStream final : public DisplayStream {
 public:
     explicit X11DisplayStream(QString display = {}); // DISPLAY when empty
@@ -28,15 +29,16 @@ private:
     void run(const Callbacks& callbacks, double minimumInterval);
     // Hands over a picture; tells whether the receiver read it, and in `error` what broke meanwhile.
     bool handOverPicture(const Callbacks& callbacks, std::optional<Error>& error);
+    bool followGeometry();
     bool waitForNextPicture(std::chrono::steady_clock::time_point& next, double minimumInterval,
                             const Callbacks& callbacks);
     bool sleepUntil(std::chrono::steady_clock::time_point time) const;
 
     const QString m_display;
     std::unique_ptr<X11ScreenGrabber> m_grabber; // while streaming; used only by the thread meanwhile
-    QSize m_size;
     std::thread m_thread;
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
+    QSize m_size;            // under m_lock: the thread follows the monitor's size
     bool m_stopping = false; // under m_lock
     int m_stopEvent = -1;    // an eventfd, readable once stop() was called
 };

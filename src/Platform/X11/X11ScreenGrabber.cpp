@@ -20,8 +20,13 @@ template <typename T> Reply<T> reply(T* pointer) {
     return Reply<T>(pointer, &std::free);
 }
 
-QRect rootArea(const xcb_screen_t* screen) {
-    return {0, 0, screen->width_in_pixels, screen->height_in_pixels};
+// The root window's size now: the connection's setup keeps the size the screen had when it was opened.
+QRect rootArea(const X11Connection& x) {
+    const auto geometry =
+        reply(xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), x.root()), nullptr));
+    if (!geometry)
+        return {0, 0, x.screen()->width_in_pixels, x.screen()->height_in_pixels};
+    return {0, 0, geometry->width, geometry->height};
 }
 
 bool hasExtension(xcb_connection_t* connection, xcb_extension_t* extension) {
@@ -31,7 +36,7 @@ bool hasExtension(xcb_connection_t* connection, xcb_extension_t* extension) {
 
 // The first monitor RandR (1.5 or later) lists, within the root window; the whole root when there is none.
 QRect firstMonitor(const X11Connection& x) {
-    const QRect root = rootArea(x.screen());
+    const QRect root = rootArea(x);
     if (!hasExtension(x.get(), &xcb_randr_id))
         return root;
     const auto version =
@@ -99,6 +104,7 @@ std::unique_ptr<X11ScreenGrabber> X11ScreenGrabber::open(const QString& display,
     std::unique_ptr<X11ScreenGrabber> grabber(new X11ScreenGrabber(std::move(connection), area));
     grabber->attachSharedSegment();
     grabber->watchDamage();
+    grabber->watchGeometry();
     return grabber;
 }
 
@@ -137,6 +143,14 @@ void X11ScreenGrabber::attachSharedSegment() {
     m_shm = {segment, address};
 }
 
+void X11ScreenGrabber::detachSharedSegment() {
+    if (!usesSharedMemory())
+        return;
+    std::free(xcb_request_check(m_connection->get(), xcb_shm_detach_checked(m_connection->get(), m_shm.id)));
+    shmdt(m_shm.address);
+    m_shm = {};
+}
+
 void X11ScreenGrabber::watchDamage() {
     xcb_connection_t* c = m_connection->get();
     if (!hasExtension(c, &xcb_damage_id))
@@ -150,19 +164,54 @@ void X11ScreenGrabber::watchDamage() {
     xcb_flush(c);
 }
 
-bool X11ScreenGrabber::hasChangedSinceLastGrab() {
-    if (!m_damage)
-        return true;
-    readDamageNotifications();
-    return m_damaged || !m_connection->isUsable(); // a broken connection shows at the next grab
+// RandR tells when the screen's size, or its monitors, change.
+void X11ScreenGrabber::watchGeometry() {
+    xcb_connection_t* c = m_connection->get();
+    if (!hasExtension(c, &xcb_randr_id))
+        return;
+    const auto version = reply(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 2), nullptr));
+    if (!version)
+        return;
+    m_randrEvents = xcb_get_extension_data(c, &xcb_randr_id)->first_event;
+    xcb_randr_select_input(c, m_connection->root(),
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    xcb_flush(c);
 }
 
-void X11ScreenGrabber::readDamageNotifications() {
+bool X11ScreenGrabber::hasChangedSinceLastGrab() {
+    readNotifications();
+    if (!m_damage)
+        return true;
+    return m_damaged || m_geometryChanged || !m_connection->isUsable(); // a broken connection shows at
+                                                                        // the next grab
+}
+
+void X11ScreenGrabber::readNotifications() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection->get())) {
-        if ((event->response_type & 0x7f) == m_damageNotify)
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (m_damage && type == m_damageNotify)
             m_damaged = true;
+        if (m_randrEvents && (type == m_randrEvents + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                              type == m_randrEvents + XCB_RANDR_NOTIFY))
+            m_geometryChanged = true;
         std::free(event);
     }
+}
+
+bool X11ScreenGrabber::followGeometry() {
+    readNotifications();
+    if (!std::exchange(m_geometryChanged, false) || !m_connection->isUsable())
+        return false;
+    const QRect area = firstMonitor(*m_connection);
+    if (area.isEmpty() || area == m_area)
+        return false;
+    m_area = area;
+    m_stripRows = std::min(stripRowsWanted, area.height());
+    detachSharedSegment();
+    attachSharedSegment(); // sized for the new width
+    m_damaged = true;
+    return true;
 }
 
 void X11ScreenGrabber::beginPicture() {
@@ -170,7 +219,7 @@ void X11ScreenGrabber::beginPicture() {
         return;
     // Notifications of drawing that this picture shows are no news afterwards; whatever is drawn from here
     // on raises a new one for the next round.
-    readDamageNotifications();
+    readNotifications();
     xcb_damage_subtract(m_connection->get(), m_damage, XCB_NONE, XCB_NONE);
     m_damaged = false;
 }
@@ -252,11 +301,7 @@ std::optional<Error> X11ScreenGrabber::close() {
     xcb_connection_t* c = m_connection->get();
     if (m_damage)
         xcb_damage_destroy(c, std::exchange(m_damage, 0));
-    if (usesSharedMemory()) {
-        std::free(xcb_request_check(c, xcb_shm_detach_checked(c, m_shm.id)));
-        shmdt(m_shm.address);
-        m_shm = {};
-    }
+    detachSharedSegment();
     if (!m_connection->isUsable())
         error = failure(nullptr);
     m_lastReply.reset();

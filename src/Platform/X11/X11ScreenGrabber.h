@@ -17,7 +17,8 @@
 // is left behind, even after a crash); without MIT-SHM (or for a taller strip) it asks for the rows over the
 // connection. The cursor is never part of the picture.
 // Where the server has the DAMAGE extension it tells whether anything was drawn since the last grab, so a
-// still screen need not be read at all.
+// still screen need not be read at all. Where it has RandR, a change of the screen's size or monitors is
+// followed (followGeometry()).
 class X11ScreenGrabber {
 public:
     // Connects to `display` (DISPLAY when empty); on failure `error` says why and names the display.
@@ -37,6 +38,9 @@ public:
     // Waits until something is drawn (true, also at once without DAMAGE or once the connection broke), or
     // until the file descriptor `interrupt` becomes readable (false).
     bool waitUntilDrawn(int interrupt);
+    // Follows a change of the screen's size or of its monitors that RandR reported: the area becomes the
+    // first monitor as it is now. True when the area changed (the next picture has the new size).
+    bool followGeometry();
     // Why the connection is of no more use, once it broke.
     std::optional<Error> brokenConnection() const;
     // Detaches the shared segment and disconnects; tells what went wrong on the way, if anything.
@@ -55,8 +59,10 @@ private:
 
     X11ScreenGrabber(std::unique_ptr<X11Connection> connection, QRect area);
     void attachSharedSegment();
+    void detachSharedSegment();
     void watchDamage();
-    void readDamageNotifications();
+    void watchGeometry();
+    void readNotifications();
     std::optional<Frame> grabShared(const QRect& rows, Error* error);
     std::optional<Frame> grabOverConnection(const QRect& rows, Error* error);
     Error failure(xcb_generic_error_t* xError) const;
@@ -68,5 +74,7 @@ private:
     std::uint32_t m_damage = 0;      // XCB_NONE without DAMAGE
     std::uint8_t m_damageNotify = 0; // the event code of DamageNotify
     bool m_damaged = true;
+    std::uint8_t m_randrEvents = 0; // the first RandR event code; 0 without RandR
+    bool m_geometryChanged = false;
     std::unique_ptr<void, decltype(&std::free)> m_lastReply{nullptr, &std::free};
 };

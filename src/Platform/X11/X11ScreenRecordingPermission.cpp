@@ -1,5 +1,6 @@
 #include "Platform/X11/X11ScreenRecordingPermission.h"
 
+#include "Platform/MainQueue.h"
 #include "Platform/X11/X11Connection.h"
 
 X11ScreenRecordingPermission::X11ScreenRecordingPermission(QString display)
@@ -9,8 +10,11 @@ bool X11ScreenRecordingPermission::isGranted() const {
     return X11Connection::open(m_display, nullptr) != nullptr;
 }
 
-bool X11ScreenRecordingPermission::request() {
-    return isGranted();
+void X11ScreenRecordingPermission::request(std::function<void(bool granted)> completion) {
+    MainQueue::post([completion = std::move(completion), granted = isGranted()] {
+        if (completion)
+            completion(granted);
+    });
 }
 
 void X11ScreenRecordingPermission::openSystemSettings() {}

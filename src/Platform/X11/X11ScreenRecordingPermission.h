@@ -10,7 +10,7 @@ public:
     explicit X11ScreenRecordingPermission(QString display = {}); // DISPLAY when empty
 
     bool isGranted() const override;
-    bool request() override;
+    void request(std::function<void(bool granted)> completion) override;
     void openSystemSettings() override; // X11 has no such settings: does nothing
 
 private:

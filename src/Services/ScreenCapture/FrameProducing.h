@@ -3,6 +3,7 @@
 #include "Services/ScreenCapture/Frame.h"
 #include "Utilities/Error.h"
 
+#include <QString>
 #include <functional>
 #include <optional>
 
@@ -17,9 +18,15 @@ public:
     // Called once per complete frame while the source runs, from the source's own serial delivery thread,
     // never concurrently with itself. Set once before the first start and only read afterwards.
     FrameCallback onFrame;
+    // The source ended by itself while running (display gone, sharing withdrawn); the text says why. Called
+    // at most once per start, on a thread of the source's choosing; not called for stop(). Set once before
+    // the first start.
+    std::function<void(const QString& reason)> onEnded;
 
-    // On success (no error) frames flow. On failure nothing keeps running.
+    // On success (no error) frames flow. On failure nothing keeps running. A start that follows a stop
+    // begins only once the frame that the stop left being handled has been handled.
     virtual std::optional<Error> start() = 0;
-    // Stops the source; afterwards no frame is delivered. Harmless when nothing runs.
+    // Stops the source without waiting for the frame being handled, if any: that call may still be
+    // running when stop() returns, but no other frame is delivered afterwards. Harmless when nothing runs.
     virtual void stop() = 0;
 };

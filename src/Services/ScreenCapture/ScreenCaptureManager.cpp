@@ -56,6 +56,8 @@ std::optional<Error> ScreenCaptureManager::start() {
     std::lock_guard lifecycle(m_lifecycle);
     if (isCapturing())
         return std::nullopt;
+    if (!m_samples.isCurrentThread())
+        m_samples.drain(); // a frame that the last stop left being searched finishes first
 
     auto session = std::make_shared<Session>(m_makeStream(), ++m_lastGeneration);
     {
@@ -86,10 +88,8 @@ void ScreenCaptureManager::stop() {
     if (!session)
         return;
     const std::optional<Error> error = session->stream->stopReportingError();
-    m_deliveringGeneration = 0;
-    if (!m_samples.isCurrentThread())
-        m_samples.drain(); // a frame being handed over finishes first
-    giveBackIdleMemory();
+    m_deliveringGeneration = 0; // frames still waiting are dropped; the one being handed over may finish
+    m_samples.submit([this] { giveBackIdleMemory(); });
     if (error)
         qCCritical(Log::capture()).noquote()
             << QStringLiteral("Durdurma hatası: %1").arg(error->localizedDescription);
@@ -123,6 +123,7 @@ std::optional<Error> ScreenCaptureManager::finishStarting(Session& session) {
 
 void ScreenCaptureManager::handleEnded(Session& session, const QString& reason) {
     std::shared_ptr<Session> ended;
+    std::uint64_t generation = session.generation;
     {
         std::lock_guard lock(m_sessionLock);
         const Session::Phase phase = std::exchange(session.phase, Session::Phase::ended);
@@ -133,8 +134,11 @@ void ScreenCaptureManager::handleEnded(Session& session, const QString& reason) 
         ended = std::move(m_current);
     }
     qCCritical(Log::capture()).noquote() << QStringLiteral("Akış hatayla durdu: %1").arg(reason);
+    m_deliveringGeneration.compare_exchange_strong(generation, 0);
     // Torn down on the sample thread: a stream cannot be stopped from its own thread.
     m_samples.submit([ended] { ended->stream->stop(); });
+    if (onEnded)
+        onEnded(reason);
 }
 
 void ScreenCaptureManager::handleImage(Session& session, ImageRows& image) {

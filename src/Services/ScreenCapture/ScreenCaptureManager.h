@@ -18,8 +18,9 @@
 // still, and once stopped, the memory that only frames need goes back to the system.
 //
 // Two states: idle and capturing. start() and stop() may be called from any threads, also at the same
-// time: they run one after the other, so at most one stream ever runs. A stream that ends by itself makes
-// the manager idle; that is logged and nobody else is told.
+// time: they run one after the other, so at most one stream ever runs. stop() does not wait for the frame
+// being handed over; the next start() does. A stream that ends by itself makes the manager idle; that is
+// logged and told through `onEnded`.
 class ScreenCaptureManager : public FrameProducing {
 public:
     using StreamFactory = std::function<std::unique_ptr<DisplayStream>()>;
