@@ -144,7 +144,7 @@ void AppEnvironment::pauseWatching() {
 
 // Asks without waiting. Until the answer is in, commands wait in `m_heldCommands`; then they are carried
 // out in the order given, except that a refusal drops those that need the permission.
-void AppEnvironment::askForPermission(std::function<void(AppEnvironment&, bool granted)> then) {
+void AppEnvironment::askForPermission(const std::function<void(AppEnvironment&, bool granted)>& then) {
     m_askingForPermission = true;
     m_permission->request(weakly(weak_from_this(), [then](AppEnvironment& self, bool granted) {
         self.m_askingForPermission = false;

@@ -61,7 +61,7 @@ private:
 
     void wire();
     void applyHotKey(bool enabled, const KeyCombo& combo, bool recording);
-    void askForPermission(std::function<void(AppEnvironment&, bool granted)> then);
+    void askForPermission(const std::function<void(AppEnvironment&, bool granted)>& then);
     void whenAnswered(std::function<void(AppEnvironment&)> command, bool needsPermission = true);
 
     std::shared_ptr<ScreenRecordingPermission> m_permission;

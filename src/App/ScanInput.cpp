@@ -1,7 +1,6 @@
 #include "App/ScanInput.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +17,7 @@ QString reasonFor(int error) {
     case EPERM:
         return QStringLiteral("permission denied");
     default:
-        return QString::fromLocal8Bit(std::strerror(error));
+        return qt_error_string(error);
     }
 }
 

@@ -32,7 +32,7 @@ std::optional<QByteArray> windowPlatformFor(SessionKind kind, bool x11DisplayAva
 }
 
 UserPlatform chooseWindowPlatform() {
-    const UserPlatform user{qEnvironmentVariableIsSet("QT_QPA_PLATFORM"), qgetenv("QT_QPA_PLATFORM")};
+    UserPlatform user{qEnvironmentVariableIsSet("QT_QPA_PLATFORM"), qgetenv("QT_QPA_PLATFORM")};
     const std::optional<QByteArray> platform =
         windowPlatformFor(current(), !qEnvironmentVariableIsEmpty("DISPLAY"), user.value);
     if (platform)

@@ -34,7 +34,7 @@ QVariant storedBool(const bool& value) {
 std::optional<KeyCombo> comboFrom(const QVariant& stored) {
     if (stored.typeId() != QMetaType::QByteArray)
         return std::nullopt;
-    const std::optional<KeyCombo> combo = KeyCombo::fromJson(stored.toByteArray());
+    std::optional<KeyCombo> combo = KeyCombo::fromJson(stored.toByteArray());
     if (combo && !combo->isRecordable()) {
         qCWarning(Log::app()).noquote()
             << QStringLiteral("Kayıtlı kısayol kullanılamaz: %1, yerine %2")
