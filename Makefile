@@ -86,14 +86,13 @@ bench-budget: test-deps build
 # copy of the tree (README: Installing). Its tests are left to `make test` unless DEB_BUILD_OPTIONS is given.
 PACKAGE_DIR ?= $(BUILD_DIR)-package
 DEB_BUILD_OPTIONS ?= nocheck
-export DEB_BUILD_OPTIONS
 .PHONY: package package-deps package-check package-install-test
 
 package-deps:
 	bash tools/install-deps.sh --package
 
 package: package-deps
-	bash tools/build-package.sh $(PACKAGE_DIR) $(JOBS)
+	DEB_BUILD_OPTIONS='$(DEB_BUILD_OPTIONS)' bash tools/build-package.sh $(PACKAGE_DIR) $(JOBS)
 
 # The package's metadata, manual page, lintian and contents (part of `make test`).
 package-check: package
