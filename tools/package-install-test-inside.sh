@@ -18,12 +18,15 @@ files() {
 step "the test's own tools: Xvfb and a session bus"
 apt-get update -q >/dev/null
 apt-get install -y -q --no-install-recommends xvfb xauth dbus-daemon >/dev/null
+apt-get clean
 packages >/tmp/packages-before
 files >/tmp/files-before
-used_before=$(df -k --output=used / | tail -1)
+used() { du -skx / 2>/dev/null | cut -f1; }
+used_before=$(used)
 
-step "apt-get install ./sorvane.deb"
-apt-get install -y -q ./sorvane.deb >/tmp/install.log || { cat /tmp/install.log; exit 1; }
+step "apt-get install ./sorvane.deb (with its Recommends, as apt installs them by default)"
+apt-get install -y -q -o APT::Install-Recommends=true ./sorvane.deb >/tmp/install.log || { cat /tmp/install.log; exit 1; }
+apt-get clean
 packages >/tmp/packages-after
 pulled=$(comm -13 /tmp/packages-before /tmp/packages-after | grep -vx sorvane || true)
 sizes=$(dpkg-query -W -f='${Installed-Size} ${Package}\n' $pulled sorvane | sort -n)
@@ -31,7 +34,7 @@ echo "installed size of sorvane: $(dpkg-query -W -f='${Installed-Size}' sorvane)
 echo "pulled in $(wc -w <<<"$pulled") packages, $(awk '$2 != "sorvane" {s += $1} END {print s}' <<<"$sizes") KiB:"
 echo "$pulled" | tr '\n' ' ' | fold -s -w 110
 echo
-echo "disk used by all of it: $(($(df -k --output=used / | tail -1) - used_before)) KiB"
+echo "disk used by all of it (downloads cleaned): $(($(used) - used_before)) KiB"
 
 step "sorvane --version"
 sorvane --version

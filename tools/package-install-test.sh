@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The full install test: makes a fresh minimal Debian 12 root with mmdebstrap from the mirrors this machine
-# uses, installs the package there with `apt-get install ./sorvane_*.deb`, runs `sorvane --version`,
-# `sorvane scan` on a picture and the application on Xvfb until it logs that it started (an autostart entry
-# left by a build tree must then name /usr/bin/sorvane), removes the package with what it pulled in and checks
-# that nothing of it is left. Prints the installed size and the packages pulled in. Needs root.
+# The full install test: makes a fresh minimal Debian 12 root (minbase: the required packages and apt) with
+# mmdebstrap from the mirrors this machine uses, installs the package there with
+# `apt-get install ./sorvane_*.deb`, runs `sorvane --version`, `sorvane scan` on a picture and the
+# application on Xvfb until it logs that it started (an autostart entry left by a build tree must then name
+# /usr/bin/sorvane), purges the package with what it pulled in and checks that nothing of it is left. Prints
+# the installed size and the packages pulled in. Needs root.
 # Usage: tools/package-install-test.sh [OUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +25,7 @@ for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sou
 done
 
 # The hooks run with /proc, /sys and /dev mounted in the root; the whole test runs inside them.
-mmdebstrap --mode=root --variant=apt --skip=cleanup/apt/lists \
+mmdebstrap --mode=root --variant=minbase --skip=cleanup/apt/lists \
   --customize-hook="copy-in $work/sorvane.deb $work/code.png $work/inside.sh /tmp" \
   --customize-hook="chroot \"\$1\" bash /tmp/inside.sh '$payload'" \
   bookworm "$work/root" "${sources[@]}"

@@ -126,7 +126,7 @@ std::optional<Error> XdgAutostartEntry::correctStaleEntry() {
     const QByteArray wanted = execArgument(m_executable).toUtf8();
     if (isHidden(entry) || mainGroupValue(entry, "Exec") == wanted)
         return std::nullopt;
-    const std::optional<Error> error = registerItem();
+    std::optional<Error> error = registerItem();
     if (error)
         qCWarning(Log::app()).noquote()
             << "Otomatik başlatma girdisi düzeltilemedi:" << error->localizedDescription;
