@@ -24,8 +24,8 @@ files >/tmp/files-before
 used() { du -skx / 2>/dev/null | cut -f1; }
 used_before=$(used)
 
-step "apt-get install ./sorvane.deb (with its Recommends, as apt installs them by default)"
-apt-get install -y -q -o APT::Install-Recommends=true ./sorvane.deb >/tmp/install.log || { cat /tmp/install.log; exit 1; }
+step "apt-get install ./sorvane.deb ($(apt-config dump APT::Install-Recommends | tr -d '\n'))"
+apt-get install -y -q ./sorvane.deb >/tmp/install.log || { cat /tmp/install.log; exit 1; }
 apt-get clean
 packages >/tmp/packages-after
 pulled=$(comm -13 /tmp/packages-before /tmp/packages-after | grep -vx sorvane || true)
