@@ -28,6 +28,7 @@ test: test-deps build
 	$(MAKE) test-tsan
 	$(MAKE) test-fuzz
 	$(MAKE) lint
+	$(MAKE) package-check
 
 # The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
 test-asan: test-deps
@@ -80,3 +81,23 @@ clean:
 .PHONY: bench-budget
 bench-budget: test-deps build
 	bash bench/budget.sh $(BUILD_DIR)
+
+# The Debian package $(PACKAGE_DIR)/sorvane_<version>_<arch>.deb, built with dpkg-buildpackage from a clean
+# copy of the tree (README: Installing). Its tests are left to `make test` unless DEB_BUILD_OPTIONS is given.
+PACKAGE_DIR ?= $(BUILD_DIR)-package
+DEB_BUILD_OPTIONS ?= nocheck
+.PHONY: package package-deps package-check package-install-test
+
+package-deps:
+	bash tools/install-deps.sh --package
+
+package: package-deps
+	DEB_BUILD_OPTIONS='$(DEB_BUILD_OPTIONS)' bash tools/build-package.sh $(PACKAGE_DIR) $(JOBS)
+
+# The package's metadata, manual page, lintian and contents (part of `make test`).
+package-check: package
+	bash tools/check-package.sh $(PACKAGE_DIR)
+
+# Installs the package into a fresh minimal Debian 12 root, runs it there, removes it (a few minutes).
+package-install-test: package
+	bash tools/package-install-test.sh $(PACKAGE_DIR)

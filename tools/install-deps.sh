@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Sorvane need.
 # Does nothing when everything is already there. Needs root or sudo for apt-get.
+#   (no option)  building and running;  --package  also building the Debian package;  --test  everything
+#   --list build  prints the packages for building alone (debian/control's Build-Depends must name the same)
 set -euo pipefail
 
 build_packages=(
-  cmake make g++ pkg-config clang-format
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  cmake make g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   libzxing-dev
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xkb-dev libxcb-xfixes0-dev libxcb-damage0-dev
   libxkbcommon-dev libxkbcommon-x11-dev
   libpipewire-0.3-dev libsystemd-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
+# What the program needs beside its libraries: the SVG image and the platform plugins, xdg-open.
+run_packages=(libqt6svg6 qt6-qpa-plugins xdg-utils)
+# Building and checking the Debian package (make package, make package-check), and the install test.
+package_packages=(dpkg-dev debhelper lintian appstream desktop-file-utils man-db groff-base bash-completion mmdebstrap)
 test_packages=(
-  xvfb openbox trayer dbus-daemon dbus-bin x11-utils xdotool xclip xterm xcompmgr
+  clang-format xvfb openbox trayer dbus-daemon dbus-bin x11-utils xdotool xclip xterm xcompmgr
   qrencode imagemagick fonts-dejavu-core procps
   # real panels whose trays take the icon: Xfce's (StatusNotifierItem and XEmbed) with its settings daemon,
   # waybar on the headless Wayland desktop, and grim for its screenshots
@@ -35,17 +41,22 @@ test_packages=(
   clang-14 libclang-rt-14-dev llvm-14
 )
 # Windows on a Wayland session without XWayland: Qt's native Wayland platform.
-build_packages+=(qt6-wayland)
+run_packages+=(qt6-wayland)
 # The panels' end-to-end tests: the tiling window manager i3, EWMH requests (full screen) from the shell,
 # and on the Wayland desktop a Wayland terminal, typing into it, and screenshots.
 test_packages+=(i3-wm wmctrl foot wtype grim)
 # Static analysis (make lint).
 test_packages+=(clang-tidy cppcheck)
 
-wanted=("${build_packages[@]}")
-if [[ "${1:-}" == "--test" ]]; then
-  wanted+=("${test_packages[@]}")
+if [[ "${1:-}" == "--list" && "${2:-}" == "build" ]]; then
+  printf '%s\n' "${build_packages[@]}"
+  exit 0
 fi
+wanted=("${build_packages[@]}" "${run_packages[@]}")
+case "${1:-}" in
+  --package) wanted+=("${package_packages[@]}") ;;
+  --test) wanted+=("${package_packages[@]}" "${test_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

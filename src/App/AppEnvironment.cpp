@@ -9,13 +9,13 @@
 #include "Services/HotKey/GlobalHotKeyManager.h"
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
 #include "Services/Settings/AppSettings.h"
+#include "Services/Settings/AutostartExecutable.h"
 #include "Services/Settings/XdgAutostartEntry.h"
 #include "StatusBar/StatusBarController.h"
 #include "Views/HUD/HUDController.h"
 #include "Views/Popup/PopupWindowController.h"
 #include "Views/Preferences/PreferencesWindowController.h"
 
-#include <QCoreApplication>
 #include <utility>
 
 namespace {
@@ -50,10 +50,10 @@ AppEnvironment::AppEnvironment(PlatformServices services)
         std::move(services.displayStreams));
     auto detector = std::make_shared<QRDetectionService>();
     auto cooldown = std::make_shared<CooldownTracker>(cooldownSeconds);
-    m_settings = std::make_shared<AppSettings>(
-        AppSettings::standardFilePath(),
-        std::make_shared<XdgAutostartEntry>(XdgAutostartEntry::standardDirectory(),
-                                            QCoreApplication::applicationFilePath()));
+    auto autostart = std::make_shared<XdgAutostartEntry>(XdgAutostartEntry::standardDirectory(),
+                                                         AutostartExecutable::forThisProcess());
+    autostart->correctStaleEntry();
+    m_settings = std::make_shared<AppSettings>(AppSettings::standardFilePath(), autostart);
     m_hotKeys = GlobalHotKeyManager::create(std::move(services.hotKeys));
     m_coordinator = DetectionCoordinator::create(
         capture, detector, cooldown,

@@ -342,3 +342,33 @@ TEST_F(XdgAutostartEntryTest, RegisterReplacesAnEarlierEntryWhole) {
 }
 
 } // namespace
+
+// An entry from another build of Sorvane is pointed at this one at start; one that is already right, turned
+// off or missing is left exactly as it is.
+TEST_F(XdgAutostartEntryTest, StartCorrectsOnlyEnabledEntriesThatStartAnotherProgram) {
+    const QByteArray current = "[Desktop Entry]\nExec=\"/opt/My Apps/sorvane\"\nX-Kept=1\n";
+    const std::vector<std::pair<QByteArray, bool>> cases = {
+        {"[Desktop Entry]\nType=Application\nExec=\"/home/me/sorvane/build/src/sorvane\"\n", true},
+        {"[Desktop Entry]\nExec=sorvane\n", true},
+        {"[Desktop Entry]\nName=Sorvane\n", true},
+        {"[Desktop Action x]\nExec=\"/opt/My Apps/sorvane\"\n[Desktop Entry]\nExec=/old/sorvane\n", true},
+        {current, false},
+        {"[Desktop Entry]\nExec=/old/sorvane\nHidden=true\n", false},
+    };
+    for (const auto& [before, corrected] : cases) {
+        ASSERT_TRUE(writeFile(entry.entryPath(), before));
+        EXPECT_EQ(entry.correctStaleEntry(), std::nullopt);
+        const QByteArray after = readFile(entry.entryPath());
+        if (corrected) {
+            EXPECT_TRUE(after.contains("\nExec=\"/opt/My Apps/sorvane\"\n")) << before.toStdString();
+            EXPECT_FALSE(after.contains("/old/")) << before.toStdString();
+            EXPECT_EQ(entry.status(), LoginItemService::Status::enabled);
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
+
+    ASSERT_TRUE(QFile::remove(entry.entryPath()));
+    EXPECT_EQ(entry.correctStaleEntry(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(entry.entryPath()));
+}

@@ -1,5 +1,7 @@
 #include "Services/Settings/XdgAutostartEntry.h"
 
+#include "Utilities/Log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -40,17 +42,22 @@ QString escapeAsString(const QString& value) {
     return escaped;
 }
 
-bool isHidden(const QByteArray& entry) {
+// The value of `key` in the [Desktop Entry] group, if the entry has one.
+std::optional<QByteArray> mainGroupValue(const QByteArray& entry, const QByteArray& key) {
     bool inMainGroup = false;
     for (const QByteArray& rawLine : entry.split('\n')) {
         const QByteArray line = rawLine.trimmed();
         const qsizetype equals = line.indexOf('=');
         if (line.startsWith('['))
             inMainGroup = line == "[Desktop Entry]";
-        else if (inMainGroup && equals > 0 && line.left(equals).trimmed() == "Hidden")
-            return line.mid(equals + 1).trimmed() == "true";
+        else if (inMainGroup && equals > 0 && line.left(equals).trimmed() == key)
+            return line.mid(equals + 1).trimmed();
     }
-    return false;
+    return std::nullopt;
+}
+
+bool isHidden(const QByteArray& entry) {
+    return mainGroupValue(entry, "Hidden") == "true";
 }
 
 } // namespace
@@ -108,4 +115,22 @@ LoginItemService::Status XdgAutostartEntry::status() const {
     if (!file.open(QIODevice::ReadOnly))
         return Status::notRegistered;
     return isHidden(file.readAll()) ? Status::notRegistered : Status::enabled;
+}
+
+std::optional<Error> XdgAutostartEntry::correctStaleEntry() {
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray entry = file.readAll();
+    file.close();
+    const QByteArray wanted = execArgument(m_executable).toUtf8();
+    if (isHidden(entry) || mainGroupValue(entry, "Exec") == wanted)
+        return std::nullopt;
+    std::optional<Error> error = registerItem();
+    if (error)
+        qCWarning(Log::app()).noquote()
+            << "Otomatik başlatma girdisi düzeltilemedi:" << error->localizedDescription;
+    else
+        qCInfo(Log::app()).noquote() << "Otomatik başlatma girdisi düzeltildi:" << m_executable;
+    return error;
 }

@@ -17,6 +17,10 @@ public:
     std::optional<Error> unregisterItem() override;
     Status status() const override;
 
+    // An enabled entry that starts another program than this one (say a build tree's, since deleted) is
+    // written anew; a hidden or missing entry is left alone.
+    std::optional<Error> correctStaleEntry();
+
     QString entryPath() const;
 
     // The executable as one argument of an Exec line: quoted and escaped as desktop entries require.
