@@ -167,8 +167,10 @@ TEST(QRDetectionServiceTest, AFloodOfFinderPatternsIsSearchedBoundedlyAndTheCode
         painter.drawImage(QPoint(40, 40 + 330 * i), makeQrImage(payloads[i]));
     painter.end();
 
+    // Without the guard of processor time, which would make the result depend on this machine's speed
+    // (sanitizer builds are several times slower): the count of work alone must bound the search.
     const double start = threadSeconds();
-    const auto codes = detect(frame);
+    const auto codes = QRDetectionService(std::chrono::hours(1)).detect(frameOf(frame));
     EXPECT_LT(threadSeconds() - start, 20.0);
     QStringList found;
     for (const DetectedCode& code : codes)

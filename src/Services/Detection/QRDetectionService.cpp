@@ -44,11 +44,6 @@ constexpr long long pixelsPerAttempt = 2700;
 constexpr long long attemptsPerLook = 256;
 constexpr long long workPerFrame = 40'000'000;
 
-// A last guard beside the count: no look begins once the search has used this much of the thread's
-// processor time. The count keeps every frame measured far below it; the guard holds should the decoder
-// meet more than the count foresaw, at the price of results that then depend on the machine's speed.
-constexpr double lastLookAfterMilliseconds = 150;
-
 // The processor time the calling thread has used, in milliseconds: unlike the wall clock, it does not
 // grow while other work holds the processor.
 double threadMilliseconds() {
@@ -94,11 +89,13 @@ std::array<Area, 4> quarters(const Area& area) {
 }
 
 // The decoder work left for one frame. Each look is paid for before it is taken, from its size and the
-// finder patterns in it; a look that no longer fits, or a search the caller has abandoned, is not taken.
+// finder patterns in it; a look that no longer fits, one that would begin after `lastLookAfter` of the
+// thread's processor time, or a search the caller has abandoned, is not taken.
 class WorkBudget {
 public:
-    explicit WorkBudget(std::stop_token stop)
+    WorkBudget(std::stop_token stop, std::chrono::milliseconds lastLookAfter)
         : m_stop(std::move(stop))
+        , m_lastLookAfterMilliseconds(double(lastLookAfter.count()))
         , m_start(threadMilliseconds()) {}
 
     bool take(const Area& area, size_t patterns, int passes = 1) {
@@ -106,7 +103,7 @@ public:
         const long long cost = (long long)area.width * area.height + pixelsPerTriple * triples +
                                pixelsPerAttempt * std::min(triples, attemptsPerLook);
         if (m_stop.stop_requested() || passes * cost > m_left ||
-            threadMilliseconds() - m_start > lastLookAfterMilliseconds)
+            threadMilliseconds() - m_start > m_lastLookAfterMilliseconds)
             return false;
         m_left -= passes * cost;
         return true;
@@ -114,6 +111,7 @@ public:
 
 private:
     std::stop_token m_stop;
+    double m_lastLookAfterMilliseconds;
     double m_start;
     long long m_left = workPerFrame;
 };
@@ -218,8 +216,9 @@ void firstLook(const LuminanceImage& image, const PatternMap& map, const Area& a
 
 // The first look, then a close look where finder patterns remain unexplained: this is how codes shown
 // light on dark are found without a second pass over every frame.
-ZXing::Results readCodes(const LuminanceImage& image, std::stop_token stop) {
-    WorkBudget budget(std::move(stop));
+ZXing::Results readCodes(const LuminanceImage& image, std::stop_token stop,
+                         std::chrono::milliseconds lastLookAfter) {
+    WorkBudget budget(std::move(stop), lastLookAfter);
     ZXing::Results results;
     firstLook(image, PatternMap(image, Edges::threshold, patternsInView),
               {0, 0, image.width(), image.height()}, 0, budget, results);
@@ -267,12 +266,15 @@ bool hasTextPayload(const ZXing::Result& result) {
 
 } // namespace
 
+QRDetectionService::QRDetectionService(std::chrono::milliseconds lastLookAfter)
+    : m_lastLookAfter(lastLookAfter) {}
+
 std::vector<DetectedCode> QRDetectionService::detect(const Frame& frame, std::stop_token stop) const {
     if (frame.isEmpty())
         return {};
     ZXing::Results results;
     try {
-        results = readCodes(LuminanceImage(frame), std::move(stop));
+        results = readCodes(LuminanceImage(frame), std::move(stop), m_lastLookAfter);
     } catch (const std::exception& error) {
         qCCritical(Log::detection()).noquote()
             << QStringLiteral("Vision perform hatası: %1").arg(QString::fromUtf8(error.what()));
