@@ -1,6 +1,7 @@
 // The whole application on the headless Wayland desktop: a capture that the desktop ends shows stopped, and
 // the commands answer at once while the screen-sharing dialog is open (a fake portal that never answers),
 // with one dialog only.
+#include "FakePortalProcess.h"
 #include "Platform/Portal/RestoreTokenStore.h"
 #include "WaylandDesktop.h"
 #include "support/ControlObject.h"
@@ -8,11 +9,8 @@
 #include "support/QStringPrinting.h"
 #include "support/SorvaneProcess.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -44,49 +42,11 @@ TEST(WaylandApp, ACaptureThatTheDesktopEndsShowsStopped) {
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Akış hatayla durdu: "))) << qPrintable(app.log());
 }
 
-// A fake portal (tests/tools/FakePortal.cpp) in `mode`: "--silent" takes every request and never answers
-// (the dialog stays open as long as it likes), "--grant-without-token" grants the desktop's real screen
-// cast without a restore token.
-class FakePortal {
-public:
-    explicit FakePortal(const QString& mode) {
-        m_process.start(QStringLiteral(FAKE_PORTAL_EXECUTABLE), {mode});
-    }
-    ~FakePortal() {
-        m_process.terminate();
-        m_process.waitForFinished();
-    }
-    bool waitUntilOnTheBus() {
-        return processEventsUntil(
-            [] { return ControlObject::isServiceOnBus(QStringLiteral("org.freedesktop.portal.Desktop")); },
-            30000);
-    }
-    // How many screen-cast sessions were asked for: one dialog each.
-    int dialogs() {
-        m_output += QString::fromUtf8(m_process.readAllStandardOutput());
-        return int(m_output.count(QStringLiteral("CreateSession\n")));
-    }
-
-    // Closes every session, as the desktop does when the user stops sharing.
-    static bool closeSessions() {
-        return QDBusConnection::sessionBus()
-                   .call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                                        QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                        QStringLiteral("io.sorvane.FakePortal"),
-                                                        QStringLiteral("CloseSessions")))
-                   .type() == QDBusMessage::ReplyMessage;
-    }
-
-private:
-    QProcess m_process;
-    QString m_output;
-};
-
 // Portals that keep no grants: the grant counts for the rest of the run, and the session it opened is the
 // one every start resumes, until the desktop closes it.
 TEST(WaylandAppGrantWithoutToken, WatchesAndTogglesWithoutANewDialogUntilTheDesktopClosesTheSession) {
     QFile::remove(RestoreTokenStore::defaultFilePath());
-    FakePortal portal(QStringLiteral("--grant-without-token"));
+    FakePortalProcess portal(QStringLiteral("--grant-without-token"));
     ASSERT_TRUE(portal.waitUntilOnTheBus());
     SorvaneProcess app;
     ASSERT_TRUE(processEventsUntil([&] { return portal.dialogs() == 1; }, 20000)) << qPrintable(app.log());
@@ -105,14 +65,14 @@ TEST(WaylandAppGrantWithoutToken, WatchesAndTogglesWithoutANewDialogUntilTheDesk
     EXPECT_FALSE(QFile::exists(RestoreTokenStore::defaultFilePath()));
 
     // The desktop closes the session from outside: watching stops.
-    ASSERT_TRUE(FakePortal::closeSessions());
+    ASSERT_TRUE(FakePortalProcess::closeSessions());
     EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("stopped"))) << qPrintable(app.log());
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Akış hatayla durdu: "))) << qPrintable(app.log());
 }
 
 TEST(WaylandAppConsent, CommandsAnswerAtOnceWhileTheDialogIsOpenAndOpenNoSecondOne) {
     QFile::remove(RestoreTokenStore::defaultFilePath());
-    FakePortal portal(QStringLiteral("--silent"));
+    FakePortalProcess portal(QStringLiteral("--silent"));
     ASSERT_TRUE(portal.waitUntilOnTheBus());
     qputenv("SORVANE_PORTAL_TIMEOUT_MS", "15000");
     SorvaneProcess app;

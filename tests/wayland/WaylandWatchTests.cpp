@@ -1,5 +1,6 @@
 // `sorvane watch` on a headless Wayland desktop: the session's back ends are the ScreenCast portal and
 // PipeWire. Also the portal failing it: absent, refusing, never answering (tests/tools/FakePortal.cpp).
+#include "FakePortalProcess.h"
 #include "Platform/Portal/PortalScreenPermission.h"
 #include "Platform/Portal/RestoreTokenStore.h"
 #include "WaylandDesktop.h"
@@ -67,30 +68,6 @@ private:
 QString tokenFile() {
     return RestoreTokenStore::defaultFilePath();
 }
-
-// A fake portal (--refuse or --silent) on this desktop's bus, gone when the object is.
-class FakePortal {
-public:
-    explicit FakePortal(const QString& mode) {
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QStringLiteral(FAKE_PORTAL_EXECUTABLE), {mode});
-    }
-    ~FakePortal() {
-        m_process.terminate();
-        m_process.waitForFinished();
-    }
-    bool waitUntilOnTheBus() {
-        return processEventsUntil(
-            [] {
-                return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                    QStringLiteral("org.freedesktop.portal.Desktop"));
-            },
-            30000);
-    }
-
-private:
-    QProcess m_process;
-};
 
 TEST(WaylandWatch, PrintsACodeShownFullScreenAndResumesWithTheStoredToken) {
     QFile::remove(tokenFile());
@@ -163,7 +140,7 @@ TEST(WaylandWatchFailingPortal, ExitsWithOneAndSaysWhy) {
                              Case{"--refuse", "istek masaüstü tarafından reddedildi"},
                              Case{"--silent", "masaüstü portalı 3 saniye içinde yanıt vermedi"}}) {
         SCOPED_TRACE(test.portal ? test.portal : "no portal");
-        std::optional<FakePortal> portal;
+        std::optional<FakePortalProcess> portal;
         if (test.portal) {
             portal.emplace(QString::fromLatin1(test.portal));
             ASSERT_TRUE(portal->waitUntilOnTheBus());
@@ -186,7 +163,7 @@ TEST(WaylandWatchFailingPortal, ExitsWithOneAndSaysWhy) {
 }
 
 TEST(WaylandWatchFailingPortal, PermissionRequestGivesUpOnASilentPortalAndKeepsTheLoopRunning) {
-    FakePortal portal(QStringLiteral("--silent"));
+    FakePortalProcess portal(QStringLiteral("--silent"));
     ASSERT_TRUE(portal.waitUntilOnTheBus());
     QTemporaryDir folder;
     PortalScreenPermission permission(
