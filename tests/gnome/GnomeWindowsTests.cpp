@@ -77,6 +77,17 @@ std::string describe(quint64 window, quint64 other) {
     return text.toStdString();
 }
 
+// An X client misses the first key press of the input helper's fresh remote-desktop session (mutter
+// hands Xwayland the session's keymap then): a lone Shift goes before the keys meant.
+bool typeKeys(const QStringList& actions) {
+    bool typed = false;
+    GnomeDesktop::input(QStringList{QStringLiteral("key"), QStringLiteral("shift"), QStringLiteral("sleep"),
+                                    QStringLiteral("0.3")} +
+                            actions,
+                        &typed);
+    return typed;
+}
+
 // An X window of another program that takes the front and the focus, as a user's other work does.
 class OtherWindow {
 public:
@@ -142,12 +153,14 @@ TEST_F(GnomeWindows, ThePreferencesWindowComesToTheFrontOnEveryRequestAndEscapeC
     OtherWindow other;
     ASSERT_NE(other.id(), 0u) << "xmessage did not show its window";
     ASSERT_EQ(runSorvane({QStringLiteral("preferences")}).exitCode, 0);
-    quint64 window = waitForPreferencesInFront(other.id());
+    const quint64 window = waitForPreferencesInFront(other.id());
     ASSERT_NE(window, 0u) << describe(shownWindowNamed(preferencesTitle), other.id());
 
-    runProcess(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(window)});
-    GnomeDesktop::input({QStringLiteral("combo"), QStringLiteral("super+h")});
-    processEventsFor(1000);
+    for (const quint64 target : {window, other.id()})
+        runProcess(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(target)});
+    typeKeys({QStringLiteral("combo"), QStringLiteral("super+h")});
+    // The same request minimised the other program's window, which has a minimise button.
+    EXPECT_TRUE(processEventsUntil([&] { return wmState(other.id()) == QLatin1String("Iconic"); }, 20000));
     EXPECT_EQ(wmState(window), QStringLiteral("Normal"))
         << "mutter minimised the window: "
         << qPrintable(x11Tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
@@ -176,13 +189,7 @@ TEST_F(GnomeWindows, ThePreferencesWindowComesToTheFrontOnEveryRequestAndEscapeC
             << describe(window, other.id());
     }
 
-    // An X client misses the first key press of the input helper's fresh remote-desktop session (mutter
-    // hands Xwayland the session's keymap then): a lone Shift goes first.
-    bool typed = false;
-    GnomeDesktop::input({QStringLiteral("key"), QStringLiteral("shift"), QStringLiteral("sleep"),
-                         QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("Escape")},
-                        &typed);
-    ASSERT_TRUE(typed);
+    ASSERT_TRUE(typeKeys({QStringLiteral("key"), QStringLiteral("Escape")}));
     EXPECT_TRUE(processEventsUntil([] { return shownWindowNamed(preferencesTitle) == 0; }, 20000))
         << describe(window, other.id());
     EXPECT_FALSE(GnomeDesktop::hasWindow(preferencesTitle));
