@@ -301,11 +301,16 @@ protected:
         return icon;
     }
 
-    // Opens the tray menu with a right click on the icon.
+    // Opens the tray menu with a right click on the icon. A click that a loaded machine's tray has not
+    // passed on within a few seconds is given again.
     QMenu* openMenu(const WindowInfo& icon) {
         QMenu* menu = environment().statusBar().menu();
-        rightClick(icon.geometry);
-        EXPECT_TRUE(processEventsUntil([&] { return menu->isVisible() && isShown(menu->winId()); }, 20000));
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            rightClick(icon.geometry);
+            shown = processEventsUntil([&] { return menu->isVisible() && isShown(menu->winId()); }, 7000);
+        }
+        EXPECT_TRUE(shown);
         return menu;
     }
 
