@@ -16,8 +16,11 @@ SessionTrayHosts::SessionTrayHosts()
         m_settle.start();
     };
     connect(&m_statusNotifierHost, &StatusNotifierHostWatcher::hostChanged, this, settle);
-    if (m_systemTray)
+    if (m_systemTray) {
         connect(m_systemTray.get(), &X11SystemTrayWatcher::trayChanged, this, settle);
+        connect(m_systemTray.get(), &X11SystemTrayWatcher::iconColourChanged, this,
+                &TrayHostWatching::iconColourChanged);
+    }
 }
 
 SessionTrayHosts::~SessionTrayHosts() = default;

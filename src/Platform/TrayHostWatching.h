@@ -20,6 +20,8 @@ public:
     virtual std::optional<QColor> iconColour() const = 0;
 
 signals:
-    // A tray came, went or restarted, or asked for another colour; reported once things have settled.
+    // A tray came, went or restarted; reported once things have settled.
     void traysChanged();
+    // The tray asked for another colour: the icon is drawn anew, in the tray it is in.
+    void iconColourChanged();
 };

@@ -30,9 +30,11 @@ StatusBarController::StatusBarController(std::shared_ptr<ScreenRecordingPermissi
     m_panelSampling.setInterval(panelSamplingMs);
     connect(&m_panelSampling, &QTimer::timeout, this, &StatusBarController::samplePanel);
     qApp->installEventFilter(this);
-    if (m_trays)
+    if (m_trays) {
         connect(m_trays.get(), &TrayHostWatching::traysChanged, this,
                 &StatusBarController::handleTraysChanged);
+        connect(m_trays.get(), &TrayHostWatching::iconColourChanged, this, &StatusBarController::refreshIcon);
+    }
     if (hasTray())
         showInTray();
 }

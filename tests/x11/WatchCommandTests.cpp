@@ -186,6 +186,17 @@ TEST(WatchCommandTest, AStartFailureIsPrintedAndExitsWithOne) {
                     .contains(QStringLiteral("sorvane watch: :987 ekranının X sunucusuna ulaşılamıyor")));
 }
 
+// Starts an X server of the test's own (`program` with `arguments`) on a free display; its name (":N"), or
+// empty when the server did not say within 30 s.
+QString startServer(QProcess& server, const QString& program, const QStringList& arguments) {
+    server.start(program, QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                      QStringLiteral("-nolisten"), QStringLiteral("tcp")} +
+                              arguments);
+    if (!processEventsUntil([&] { return server.canReadLine(); }, 30000))
+        return {};
+    return QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
+}
+
 class X11DisplayStreamTest : public ::testing::Test {
 protected:
     std::mutex lock;
@@ -329,12 +340,10 @@ TEST(X11CaptureTest, AChangeSkippedWhileTheQueueIsFullIsDeliveredOnceThereIsRoom
 
 TEST_F(X11DisplayStreamTest, AServerThatGoesAwayEndsTheStreamWithTheReason) {
     QProcess server;
-    server.start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                  QStringLiteral("640x480x24")});
-    ASSERT_TRUE(processEventsUntil([&] { return server.canReadLine(); }, 30000));
-    const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
+    const QString display =
+        startServer(server, QStringLiteral("Xvfb"),
+                    {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")});
+    ASSERT_FALSE(display.isEmpty());
 
     X11DisplayStream stream(display);
     ASSERT_EQ(stream.start(callbacks(), 0.05), std::nullopt);
@@ -350,12 +359,10 @@ TEST_F(X11DisplayStreamTest, AServerThatGoesAwayEndsTheStreamWithTheReason) {
 // its screen; Xephyr's can (`xrandr -s`), so one runs nested in this desktop.
 TEST_F(X11DisplayStreamTest, AScreenThatChangesSizeKeepsStreamingAtTheNewSize) {
     QProcess server;
-    server.start(QStringLiteral("Xephyr"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp"), QStringLiteral("-resizeable"), QStringLiteral("-screen"),
-                  QStringLiteral("1280x800")});
-    ASSERT_TRUE(processEventsUntil([&] { return server.canReadLine(); }, 30000));
-    const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
+    const QString display =
+        startServer(server, QStringLiteral("Xephyr"),
+                    {QStringLiteral("-resizeable"), QStringLiteral("-screen"), QStringLiteral("1280x800")});
+    ASSERT_FALSE(display.isEmpty());
     auto onServer = [&](const QString& program, const QStringList& arguments) {
         return QProcess::execute(program, QStringList{QStringLiteral("-display"), display} + arguments);
     };

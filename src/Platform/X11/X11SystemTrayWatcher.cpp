@@ -78,23 +78,26 @@ X11SystemTrayWatcher::X11SystemTrayWatcher(std::unique_ptr<X11Connection> connec
 X11SystemTrayWatcher::~X11SystemTrayWatcher() = default;
 
 void X11SystemTrayWatcher::readEvents() {
-    bool changed = false;
+    bool ownerChanged = false;
+    bool colourChanged = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection->get())) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == m_firstXFixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             readOwner();
-            changed = true;
+            ownerChanged = true;
         } else if (type == XCB_PROPERTY_NOTIFY &&
                    reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == m_colours) {
             readIconColour();
-            changed = true;
+            colourChanged = true;
         }
         std::free(event);
     }
     if (!m_connection->isUsable())
         m_events.setEnabled(false);
-    if (changed)
+    if (ownerChanged)
         emit trayChanged();
+    else if (colourChanged)
+        emit iconColourChanged();
 }
 
 void X11SystemTrayWatcher::readOwner() {

@@ -24,8 +24,10 @@ public:
     std::optional<QColor> iconColour() const { return m_iconColour; }
 
 signals:
-    // A tray came, went or replaced another, or the tray asked for another colour.
+    // A tray came, went or replaced another.
     void trayChanged();
+    // The tray asked for another colour.
+    void iconColourChanged();
 
 private:
     X11SystemTrayWatcher(std::unique_ptr<X11Connection> connection, xcb_atom_t selection, xcb_atom_t colours,
