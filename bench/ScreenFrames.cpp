@@ -400,9 +400,9 @@ ScreenFrame referenceFrame(int index) {
 } // namespace
 
 const char* traitName(unsigned traitIndex) {
-    static const char* names[traitCount] = {"small modules", "light on dark",      "blurred",
-                                            "JPEG",          "rotated 90°",        "skewed/scaled",
-                                            "portrait",      "reduced from larger"};
+    static const char* names[traitCount] = {
+        "small modules", "light on dark",       "blurred",  "JPEG",     "rotated 90°",   "skewed/scaled",
+        "portrait",      "reduced from larger", "terminal", "mirrored", "no quiet zone", "tiny once reduced"};
     return traitIndex < traitCount ? names[traitIndex] : "?";
 }
 

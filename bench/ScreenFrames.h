@@ -20,8 +20,12 @@ enum Trait : unsigned {
     skewed = 1u << 5,            // scaled by a fraction, sheared or turned a few degrees
     portrait = 1u << 6,          // on a portrait screen
     reducedFromLarger = 1u << 7, // the screen was larger than 1920 px and reduced
+    terminal = 1u << 8,          // printed with block characters in a terminal
+    mirrored = 1u << 9,
+    noQuietZone = 1u << 10,
+    tinyOnceReduced = 1u << 11, // modules of about 1.1 px or less once a 1440p or 4K screen is reduced
 };
-constexpr unsigned traitCount = 8;
+constexpr unsigned traitCount = 12;
 const char* traitName(unsigned traitIndex);
 
 struct PlacedCode {
@@ -31,7 +35,8 @@ struct PlacedCode {
 
 struct ScreenFrame {
     QString name;
-    QImage image; // RGB32 (BGRX in memory), reduced to at most 1920 px on its longer side
+    QImage image;  // RGB32 (BGRX in memory), reduced to at most 1920 px on its longer side
+    QImage native; // the screen before the reduction, kept only where a closer look may need it
     std::vector<PlacedCode> codes;
 };
 

@@ -3,10 +3,13 @@
 #include "Services/ScreenCapture/ImageRows.h"
 #include "Utilities/Error.h"
 
+#include <QRect>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // A platform's live picture of one display (X11 via xcb, Wayland via the ScreenCast portal and PipeWire).
 // ScreenCaptureManager drives exactly one at a time: it reduces the images to the configured size, drops
@@ -38,6 +41,17 @@ public:
     virtual std::optional<Error> stopReportingError() {
         stop();
         return std::nullopt;
+    }
+
+    // The rectangle `area` of the display (in its own pixels, within displaySize()) at full resolution, as
+    // shown in the image last handed to `onImage` or later, written into `target` (resized to fit) as BGRX
+    // rows of area.width() × 4 bytes. Called from another thread than the images' while the stream runs,
+    // also while an image is being handed over. The result views `target`; empty where the stream cannot
+    // read the area.
+    virtual Frame readArea(const QRect& area, std::vector<std::uint8_t>& target) {
+        (void)area;
+        (void)target;
+        return {};
     }
 
     // The display's size in pixels (the size of the images it hands over), known once start() succeeded.
