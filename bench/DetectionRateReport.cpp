@@ -4,6 +4,7 @@
 
 #include "ScreenFrames.h"
 #include "Services/Detection/QRDetectionService.h"
+#include "Services/ScreenCapture/NativeScale.h"
 #include "support/QrImages.h"
 
 #include <QGuiApplication>
@@ -11,11 +12,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <optional>
 
 namespace {
 
-using Detector = std::function<QStringList(const QImage&)>;
+using Detector = std::function<QStringList(const ScreenFrames::ScreenFrame&)>;
 
 struct Tally {
     int codes = 0, found = 0, misread = 0, duplicates = 0;
@@ -24,9 +27,36 @@ struct Tally {
     QStringList missed;
 };
 
-QStringList sorvanePayloads(const QImage& image) {
+// The frame's native screen, read as a display stream reads it.
+class NativeImageReader : public NativeAreaReader {
+public:
+    NativeImageReader(const QImage& frame, const QImage& native)
+        : m_native(native)
+        , m_mapping(frame.size(), native.size()) {}
+
+    double scale() const override { return m_mapping.scale(); }
+    NativeArea read(const QRect& frameArea, std::vector<std::uint8_t>& target) override {
+        const QRect area = m_mapping.displayArea(frameArea);
+        target.resize(size_t(area.width()) * size_t(area.height()) * 4);
+        for (int y = 0; y < area.height(); ++y)
+            std::memcpy(target.data() + size_t(y) * size_t(area.width()) * 4,
+                        m_native.constScanLine(area.y() + y) + area.x() * 4, size_t(area.width()) * 4);
+        return {{target.data(), area.width(), area.height(), area.width() * 4}, m_mapping.frameArea(area)};
+    }
+
+private:
+    const QImage& m_native;
+    NativeScale m_mapping;
+};
+
+// Our detector, with a second look at the native screen where the frame keeps it.
+QStringList sorvanePayloads(const ScreenFrames::ScreenFrame& frame) {
     QStringList payloads;
-    for (const DetectedCode& code : QRDetectionService().detect(frameOf(image)))
+    std::optional<NativeImageReader> native;
+    if (!frame.native.isNull())
+        native.emplace(frame.image, frame.native);
+    for (const DetectedCode& code :
+         QRDetectionService().detect(frameOf(frame.image), native ? &*native : nullptr))
         payloads << code.payload;
     return payloads;
 }
@@ -42,7 +72,8 @@ QStringList zxingPayloads(const ZXing::ImageView& view, const ZXing::DecodeHints
 
 Detector zxingDetector(ZXing::DecodeHints hints, bool invertedPass) {
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    return [hints, invertedPass](const QImage& image) {
+    return [hints, invertedPass](const ScreenFrames::ScreenFrame& frame) {
+        const QImage& image = frame.image;
         const ZXing::ImageView view(image.constBits(), image.width(), image.height(),
                                     ZXing::ImageFormat::BGRX, int(image.bytesPerLine()));
         QStringList payloads = zxingPayloads(view, hints);
@@ -65,7 +96,7 @@ double percentile(std::vector<double> values, double fraction) {
     return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
 }
 
-double timedRun(const Detector& detector, const QImage& image, QStringList& payloads) {
+double timedRun(const Detector& detector, const ScreenFrames::ScreenFrame& image, QStringList& payloads) {
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
         const auto start = std::chrono::steady_clock::now();
@@ -103,7 +134,7 @@ Tally measure(const Detector& detector, const std::vector<ScreenFrames::ScreenFr
     Tally tally;
     for (const ScreenFrames::ScreenFrame& frame : frames) {
         QStringList payloads;
-        const double ms = timedRun(detector, frame.image, payloads);
+        const double ms = timedRun(detector, frame, payloads);
         tally.milliseconds.push_back(ms);
         if (frame.codes.empty())
             tally.emptyFrameMilliseconds.push_back(ms);

@@ -410,6 +410,8 @@ std::vector<ScreenFrame> referenceSet() {
     std::vector<ScreenFrame> frames;
     for (int i = 0; i < 160; ++i)
         frames.push_back(referenceFrame(i));
+    for (ScreenFrame& frame : tinyCodeFrames())
+        frames.push_back(std::move(frame));
     return frames;
 }
 

@@ -43,6 +43,10 @@ struct ScreenFrame {
 // The reference set: the same frames on every run.
 std::vector<ScreenFrame> referenceSet();
 
+// 1440p and 4K desktops with codes too small to read once reduced (their native screens kept), and
+// without codes.
+std::vector<ScreenFrame> tinyCodeFrames();
+
 // A 1920×1080 desktop in a light or dark theme with `codeCount` plain codes of 3 px modules.
 ScreenFrame desktopWithCodes(int codeCount, bool dark = false);
 

@@ -11,8 +11,9 @@ std::shared_ptr<DetectionCoordinator>
 DetectionCoordinator::create(std::shared_ptr<FrameProducing> capture,
                              std::shared_ptr<QRDetectionService> detector,
                              std::shared_ptr<CooldownTracker> cooldown, std::shared_ptr<SerialQueue> tasks) {
-    Detector detect = [detector = std::move(detector)](const Frame& frame) {
-        return detector->detect(frame);
+    // The coordinator owns the capture, and so outlives every call.
+    Detector detect = [detector = std::move(detector), source = capture.get()](const Frame& frame) {
+        return detector->detect(frame, source->nativeReader());
     };
     return create(std::move(capture), std::move(detect), std::move(cooldown), std::move(tasks));
 }

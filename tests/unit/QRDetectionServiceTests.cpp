@@ -1,9 +1,12 @@
 #include "Services/Detection/QRDetectionService.h"
+#include "Services/ScreenCapture/FrameReducer.h"
+#include "Services/ScreenCapture/NativeScale.h"
 #include "support/HostileFrames.h"
 #include "support/LogCapture.h"
 #include "support/QrImages.h"
 
 #include <QPainter>
+#include <cstring>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -59,6 +62,82 @@ TEST(QRDetectionServiceTest, BoundingBoxIsNormalisedWithOriginAtTheLowerLeft) {
     EXPECT_NEAR(box.y, 1.0 - (50 + side) / 500.0, 0.02);
     EXPECT_NEAR(box.width, side / 1000.0, 0.01);
     EXPECT_NEAR(box.height, side / 500.0, 0.02);
+}
+
+// A display's picture reduced to 1920 px, and the reads of its parts that a display stream would give.
+class ReducedDisplay : public NativeAreaReader {
+public:
+    explicit ReducedDisplay(QImage display)
+        : m_display(std::move(display))
+        , m_frame(m_reducer.reduce(frameOf(m_display), 1920, 1920 * m_display.height() / m_display.width()))
+        , m_mapping({m_frame.width, m_frame.height}, m_display.size()) {}
+
+    const Frame& frame() const { return m_frame; }
+    const std::vector<QRect>& reads() const { return m_reads; }
+
+    double scale() const override { return m_mapping.scale(); }
+    NativeArea read(const QRect& frameArea, std::vector<std::uint8_t>& target) override {
+        const QRect area = m_mapping.displayArea(frameArea);
+        m_reads.push_back(area);
+        target.resize(std::size_t(area.width()) * std::size_t(area.height()) * 4);
+        for (int y = 0; y < area.height(); ++y)
+            std::memcpy(target.data() + std::size_t(y) * std::size_t(area.width()) * 4,
+                        m_display.constScanLine(area.y() + y) + area.x() * 4, std::size_t(area.width()) * 4);
+        return {{target.data(), area.width(), area.height(), area.width() * 4}, m_mapping.frameArea(area)};
+    }
+
+private:
+    QImage m_display;
+    FrameReducer m_reducer;
+    Frame m_frame;
+    NativeScale m_mapping;
+    std::vector<QRect> m_reads;
+};
+
+// 2 px modules on a 4K display, off the reduction's grid: about a pixel per module in the frame.
+TEST(QRDetectionServiceTest, ACodeTooSmallOnceReducedIsReadInTheDisplaysOwnPixelsAndPlacedInTheFrame) {
+    const QString payload = QStringLiteral("https://example.com/small-on-4k");
+    const QImage code = makeQrImage(payload, {.moduleSize = 2, .margin = 4});
+    const QPoint at(1201, 901);
+    ReducedDisplay display(composeFrame({3840, 2160}, {{code, at}}));
+    EXPECT_TRUE(QRDetectionService().detect(display.frame()).empty()) << "readable once reduced";
+
+    const auto codes = QRDetectionService().detect(display.frame(), &display);
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0].payload, payload);
+    ASSERT_EQ(display.reads().size(), 1u);
+    EXPECT_LE(display.reads()[0].width() * display.reads()[0].height(), 4 * code.width() * code.height());
+    const double quietZone = 8.0; // four modules of 2 px
+    const NormalizedRect& box = codes[0].boundingBox;
+    EXPECT_NEAR(box.x, (at.x() + quietZone) / 3840.0, 0.002);
+    EXPECT_NEAR(box.y, 1.0 - (at.y() + code.height() - quietZone) / 2160.0, 0.002);
+    EXPECT_NEAR(box.width, (code.width() - 2 * quietZone) / 3840.0, 0.002);
+}
+
+// Lines of small glyph-like strokes (1–2 px, in 7 × 13 px cells) all over a 4K display give the reduced
+// frame fine texture, but no lead to read again.
+TEST(QRDetectionServiceTest, SmallTextOnALargeDisplayIsNotReadAgain) {
+    QImage page(3840, 2160, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    unsigned seed = 1;
+    const auto next = [&seed](unsigned range) {
+        return (seed = seed * 1103515245u + 12345u) / 65536u % range;
+    };
+    for (int y = 4; y + 13 < page.height(); y += 17) {
+        for (int x = 4; x + 7 < page.width(); x += 7) {
+            if (next(9) == 0)
+                continue; // a space
+            painter.fillRect(x + int(next(4)), y + int(next(4)), 1 + int(next(2)), 6 + int(next(4)),
+                             Qt::black);
+            painter.fillRect(x + int(next(2)), y + 3 + int(next(7)), 3 + int(next(3)), 1 + int(next(2)),
+                             Qt::black);
+        }
+    }
+    painter.end();
+    ReducedDisplay display(page);
+    EXPECT_TRUE(QRDetectionService().detect(display.frame(), &display).empty());
+    EXPECT_TRUE(display.reads().empty());
 }
 
 TEST(QRDetectionServiceTest, TwoCodesShareOneTimeAndIdenticalCodesAreBothReported) {

@@ -2,13 +2,18 @@
 
 #include "Services/Detection/FinderPatternScanner.h"
 #include "Services/Detection/LuminanceImage.h"
+#include "Services/Detection/NativeLook.h"
+#include "Services/Detection/TinyCodeLeads.h"
 #include "Utilities/Log.h"
 #include "Utilities/WallClock.h"
 
+#include <QPointF>
+#include <QRectF>
 #include <QStringDecoder>
 #include <ZXing/ReadBarcode.h>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <ctime>
 #include <exception>
 #include <utility>
@@ -34,6 +39,14 @@ constexpr int maxSplits = 3;
 // scales when the first reading finds nothing, which may double its cost.
 constexpr int maxCloseLooks = 8;
 constexpr int closeLookPasses = 2;
+
+// Looks at the display's own pixels per frame at most, and the display pixels each may read: a few codes
+// too small to read once reduced, each up to version 10 or so at two pixels per module with its quiet zone.
+// Frames reduced by less than `nativeScaleAtLeast` show such codes at 1.5 px per module, readable as
+// they are.
+constexpr int maxNativeLooks = 4;
+constexpr long long maxNativePixels = 250'000;
+constexpr double nativeScaleAtLeast = 1.2;
 
 // The decoder work one frame may cost, counted in pixels read: each triple of finder patterns the decoder
 // compares costs about as much as `pixelsPerTriple` pixels, each of the 256 likeliest triples it then
@@ -214,9 +227,40 @@ void firstLook(const LuminanceImage& image, const PatternMap& map, const Area& a
         firstLook(image, map, quarter, splits + 1, budget, results);
 }
 
+bool isExplained(const QRect& lead, const ZXing::Results& results) {
+    const QPointF centre = QRectF(lead).center();
+    return std::any_of(results.begin(), results.end(), [&](const ZXing::Result& result) {
+        return boxOf(result.position()).contains(centre.x(), centre.y());
+    });
+}
+
+// Where the reduced frame shows a code too small to read in it, and no code read explains it, a look at the
+// display's own pixels there.
+void nativeLooks(const LuminanceImage& image, NativeAreaReader& native, WorkBudget& budget,
+                 ZXing::Results& results) {
+    const double scale = native.scale();
+    std::vector<std::uint8_t> pixels;
+    int looks = 0;
+    for (const QRect& lead : TinyCodeLeads::find(image, 2 * maxNativeLooks)) {
+        const Area area{0, 0, int(std::ceil(lead.width() * scale)), int(std::ceil(lead.height() * scale))};
+        if (looks == maxNativeLooks)
+            break;
+        if ((long long)area.width * area.height > maxNativePixels || isExplained(lead, results))
+            continue;
+        if (!budget.take(area, 0))
+            break;
+        for (ZXing::Result& result : NativeLook::read(native, lead, pixels)) {
+            if (!isAlreadyRead(result, results))
+                results.push_back(std::move(result));
+        }
+        ++looks;
+    }
+}
+
 // The first look, then a close look where finder patterns remain unexplained: this is how codes shown
-// light on dark are found without a second pass over every frame.
-ZXing::Results readCodes(const LuminanceImage& image, std::stop_token stop,
+// light on dark are found without a second pass over every frame. Frames reduced from a larger display
+// are looked at in its own pixels where they show codes too small to read.
+ZXing::Results readCodes(const LuminanceImage& image, NativeAreaReader* native, std::stop_token stop,
                          std::chrono::milliseconds lastLookAfter) {
     WorkBudget budget(std::move(stop), lastLookAfter);
     ZXing::Results results;
@@ -236,6 +280,8 @@ ZXing::Results readCodes(const LuminanceImage& image, std::stop_token stop,
         readRegion(image, region, results);
         ++looks;
     }
+    if (native && native->scale() >= nativeScaleAtLeast)
+        nativeLooks(image, *native, budget, results);
     return results;
 }
 
@@ -270,11 +316,16 @@ QRDetectionService::QRDetectionService(std::chrono::milliseconds lastLookAfter)
     : m_lastLookAfter(lastLookAfter) {}
 
 std::vector<DetectedCode> QRDetectionService::detect(const Frame& frame, std::stop_token stop) const {
+    return detect(frame, nullptr, std::move(stop));
+}
+
+std::vector<DetectedCode> QRDetectionService::detect(const Frame& frame, NativeAreaReader* native,
+                                                     std::stop_token stop) const {
     if (frame.isEmpty())
         return {};
     ZXing::Results results;
     try {
-        results = readCodes(LuminanceImage(frame), std::move(stop), m_lastLookAfter);
+        results = readCodes(LuminanceImage(frame), native, std::move(stop), m_lastLookAfter);
     } catch (const std::exception& error) {
         qCCritical(Log::detection()).noquote()
             << QStringLiteral("Vision perform hatası: %1").arg(QString::fromUtf8(error.what()));

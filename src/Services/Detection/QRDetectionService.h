@@ -2,6 +2,7 @@
 
 #include "Models/DetectedCode.h"
 #include "Services/ScreenCapture/Frame.h"
+#include "Services/ScreenCapture/NativeArea.h"
 
 #include <chrono>
 #include <stop_token>
@@ -22,6 +23,10 @@ public:
     // frame that holds more than the bound allows gives the codes found until then. So does a search
     // abandoned through `stop`, once the decoder's current look is done.
     std::vector<DetectedCode> detect(const Frame& frame, std::stop_token stop = {}) const;
+    // The same for a frame reduced from a larger display, whose parts `native` reads at full resolution:
+    // where the frame shows a code too small to read in it, its part of the display is searched as well.
+    std::vector<DetectedCode> detect(const Frame& frame, NativeAreaReader* native,
+                                     std::stop_token stop = {}) const;
 
 private:
     std::chrono::milliseconds m_lastLookAfter;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Services/ScreenCapture/Frame.h"
+#include "Services/ScreenCapture/NativeArea.h"
 #include "Utilities/Error.h"
 
 #include <QString>
@@ -29,4 +30,8 @@ public:
     // Stops the source without waiting for the frame being handled, if any: that call may still be
     // running when stop() returns, but no other frame is delivered afterwards. Harmless when nothing runs.
     virtual void stop() = 0;
+
+    // During an `onFrame` call and on its thread only: reads parts of that frame again at the display's
+    // full resolution. Absent where the source cannot.
+    virtual NativeAreaReader* nativeReader() { return nullptr; }
 };

@@ -4,6 +4,7 @@
 #include "Services/ScreenCapture/CaptureError.h"
 #include "Services/ScreenCapture/FrameHash.h"
 #include "Services/ScreenCapture/FrameReducer.h"
+#include "Services/ScreenCapture/NativeScale.h"
 #include "Utilities/Log.h"
 
 #include <algorithm>
@@ -156,16 +157,47 @@ void ScreenCaptureManager::handleImage(Session& session, ImageRows& image) {
     session.lastAcceptedHash = hash;
     buffer.width = reduced.width;
     buffer.height = reduced.height;
+    buffer.display = QSize(image.width(), image.height());
     m_samples.submit([this, generation = session.generation, buffer = std::move(buffer)]() mutable {
         deliver(generation, buffer);
         releaseSlot(std::move(buffer));
     });
 }
 
+// The session is held while its frame is handled, so its stream stays there to be read even if a stop
+// comes meanwhile (the stream then reads nothing).
 void ScreenCaptureManager::deliver(std::uint64_t generation, const FrameBuffer& frame) {
     if (generation != m_deliveringGeneration || !onFrame)
         return;
+    m_handedOver = {sessionOf(generation), QSize(frame.width, frame.height), frame.display};
     onFrame(Frame{frame.pixels.data(), frame.width, frame.height, std::ptrdiff_t(frame.width) * 4});
+    m_handedOver = {};
+}
+
+std::shared_ptr<ScreenCaptureManager::Session>
+ScreenCaptureManager::sessionOf(std::uint64_t generation) const {
+    std::lock_guard lock(m_sessionLock);
+    return m_current && m_current->generation == generation ? m_current : nullptr;
+}
+
+double ScreenCaptureManager::scale() const {
+    if (!m_handedOver.session)
+        return 1;
+    return NativeScale(m_handedOver.frame, m_handedOver.display).scale();
+}
+
+// Read only while the display still has the size the frame was reduced from.
+NativeArea ScreenCaptureManager::read(const QRect& frameArea, std::vector<std::uint8_t>& target) {
+    if (!m_handedOver.session || m_handedOver.session->stream->displaySize() != m_handedOver.display)
+        return {};
+    const NativeScale mapping(m_handedOver.frame, m_handedOver.display);
+    const QRect area = mapping.displayArea(frameArea);
+    if (area.isEmpty())
+        return {};
+    const Frame image = m_handedOver.session->stream->readArea(area, target);
+    if (image.isEmpty() || image.width != area.width() || image.height != area.height())
+        return {};
+    return {image, mapping.frameArea(area)};
 }
 
 // Frames need their buffers, and the detection its working memory, only while the screen changes.

@@ -21,7 +21,10 @@
 // time: they run one after the other, so at most one stream ever runs. stop() does not wait for the frame
 // being handed over; the next start() does. A stream that ends by itself makes the manager idle; that is
 // logged and told through `onEnded`.
-class ScreenCaptureManager : public FrameProducing {
+//
+// While a reduced frame is handed over, its handler may read parts of it again at full resolution from the
+// stream (nativeReader()).
+class ScreenCaptureManager : public FrameProducing, private NativeAreaReader {
 public:
     using StreamFactory = std::function<std::unique_ptr<DisplayStream>()>;
 
@@ -34,6 +37,8 @@ public:
     std::optional<Error> start() override;
     void stop() override;
 
+    NativeAreaReader* nativeReader() override { return this; }
+
     bool isCapturing() const;
     const QString& sampleQueueLabel() const { return m_samples.label(); }
 
@@ -43,7 +48,17 @@ private:
         std::vector<std::uint8_t> pixels;
         int width = 0;
         int height = 0;
+        QSize display; // the size of the image it was reduced from
     };
+    // The frame being handed over and the session whose stream showed it; on the sample thread only.
+    struct HandedOver {
+        std::shared_ptr<Session> session;
+        QSize frame, display;
+    };
+
+    double scale() const override;
+    NativeArea read(const QRect& frameArea, std::vector<std::uint8_t>& target) override;
+    std::shared_ptr<Session> sessionOf(std::uint64_t generation) const;
 
     DisplayStream::Callbacks callbacksFor(Session& session);
     std::optional<Error> finishStarting(Session& session);
@@ -68,6 +83,8 @@ private:
     std::mutex m_slotLock;
     int m_framesWaiting = 0;
     std::vector<FrameBuffer> m_spareBuffers;
+
+    HandedOver m_handedOver;
 
     SerialQueue m_samples; // last: stops before anything it uses goes away
 };
