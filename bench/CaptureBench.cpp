@@ -1,8 +1,11 @@
+#include "Platform/X11/X11DisplayStream.h"
 #include "Platform/X11/X11ImageRows.h"
 #include "Platform/X11/X11ScreenGrabber.h"
+#include "Services/Detection/NativeLook.h"
 #include "Services/ScreenCapture/CaptureConfiguration.h"
 #include "Services/ScreenCapture/FrameHash.h"
 #include "Services/ScreenCapture/FrameReducer.h"
+#include "Services/ScreenCapture/NativeScale.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +40,48 @@ void captureReduceAndIdleTest(benchmark::State& state) {
             .toStdString());
 }
 BENCHMARK(captureReduceAndIdleTest)->Unit(benchmark::kMillisecond);
+
+// The display stream's rectangles, mapped from a frame reduced to the configured size.
+class StreamReader : public NativeAreaReader {
+public:
+    explicit StreamReader(X11DisplayStream& stream)
+        : m_stream(stream)
+        , m_mapping(frameSize(stream.displaySize()), stream.displaySize()) {}
+
+    double scale() const override { return m_mapping.scale(); }
+    NativeArea read(const QRect& frameArea, std::vector<std::uint8_t>& target) override {
+        const QRect area = m_mapping.displayArea(frameArea);
+        return {m_stream.readArea(area, target), m_mapping.frameArea(area)};
+    }
+
+private:
+    static QSize frameSize(QSize display) {
+        const auto size = CaptureConfiguration::standard().scaledSize(display.width(), display.height());
+        return {int(size.width), int(size.height)};
+    }
+    X11DisplayStream& m_stream;
+    NativeScale m_mapping;
+};
+
+// One look at the display's own pixels under a 100 × 100 px part of the reduced frame (a lead as large as
+// a version 10 code's): the rectangle grabbed again and searched.
+void secondLook(benchmark::State& state) {
+    X11DisplayStream stream;
+    if (const auto error = stream.start({}, 1.0)) {
+        state.SkipWithError(error->localizedDescription.toUtf8().constData());
+        return;
+    }
+    StreamReader reader(stream);
+    std::vector<std::uint8_t> pixels;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NativeLook::read(reader, QRect(400, 300, 100, 100), pixels).size());
+    state.SetLabel(QStringLiteral("%1x%2")
+                       .arg(stream.displaySize().width())
+                       .arg(stream.displaySize().height())
+                       .toStdString());
+    stream.stop();
+}
+BENCHMARK(secondLook)->Unit(benchmark::kMillisecond);
 
 void idleTestOf1080p(benchmark::State& state) {
     std::vector<std::uint8_t> pixels(1920 * 1080 * 4, 0x7f);

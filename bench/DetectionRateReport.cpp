@@ -49,11 +49,11 @@ private:
     NativeScale m_mapping;
 };
 
-// Our detector, with a second look at the native screen where the frame keeps it.
-QStringList sorvanePayloads(const ScreenFrames::ScreenFrame& frame) {
+// Our detector, with a second look at the native screen where the frame keeps it (and `withNative`).
+QStringList sorvanePayloads(const ScreenFrames::ScreenFrame& frame, bool withNative) {
     QStringList payloads;
     std::optional<NativeImageReader> native;
-    if (!frame.native.isNull())
+    if (withNative && !frame.native.isNull())
         native.emplace(frame.image, frame.native);
     for (const DetectedCode& code :
          QRDetectionService().detect(frameOf(frame.image), native ? &*native : nullptr))
@@ -170,10 +170,12 @@ int main(int argc, char** argv) {
     }
     std::printf("Reference set: %zu frames (%d without codes), %d codes\n", frames.size(), empty, codes);
 
-    const Tally ours = measure(sorvanePayloads, frames);
+    const Tally ours = measure([](const auto& frame) { return sorvanePayloads(frame, true); }, frames);
     print("QRDetectionService", ours, true);
     if (listMissed)
         std::printf("  missed:\n    %s\n", qPrintable(ours.missed.join(QStringLiteral("\n    "))));
+    print("QRDetectionService, reduced frame only",
+          measure([](const auto& frame) { return sorvanePayloads(frame, false); }, frames), true);
 
     if (application.arguments().contains(QStringLiteral("--ours-only")))
         return 0;

@@ -11,7 +11,7 @@ seconds=${SECONDS_PER_RUN:-60}
 
 for size in 1920x1080 2560x1440 3840x2160; do
     "$desktop" run --no-tray --size "${size}x24" -- \
-        "$build/bench/sorvane-bench" --benchmark_filter='captureReduceAndIdleTest|idleTestOf1080p' 2>&1 | grep -E '^(capture|idle)'
+        "$build/bench/sorvane-bench" --benchmark_filter='captureReduceAndIdleTest|idleTestOf1080p|secondLook' 2>&1 | grep -E '^(capture|idle|second)'
 done
 
 # cpu_seconds PID: user + system CPU time of a process so far.

@@ -56,6 +56,7 @@ public:
     }
 
     void stop() override { m_capture->stop(); }
+    NativeAreaReader* nativeReader() override { return m_capture->nativeReader(); }
 
     std::optional<Error> lastStartError() const {
         std::lock_guard lock(m_lock);

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -162,6 +163,26 @@ TEST(WatchCommandTest, PrintsEachNewCodeOnceWithinTheCooldownAndStopsCleanly) {
         << qPrintable(watch.errorOutput());
 }
 
+// A code of 2 px modules on a 4K screen (1.5 px on a smaller one, smoothed as a fractional scale shows it),
+// placed off the reduction's grid: about a pixel per module once reduced to 1920 px, too small to read in
+// the frame, so it is found only by reading its part of the screen again.
+TEST(WatchCommandTest, PrintsACodeTooSmallToReadOnceTheFrameIsReduced) {
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    if (screen.width() <= 1920)
+        GTEST_SKIP() << "frames of this screen are not reduced";
+    const bool fourK = screen.width() >= 3840;
+    const QString payload = QStringLiteral("https://example.com/tiny?screen=%1").arg(screen.width());
+    QImage code = makeQrImage(payload, {.moduleSize = fourK ? 2 : 3, .errorCorrection = 'M'});
+    if (!fourK)
+        code = code.scaled(code.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    WatchProcess watch;
+    ASSERT_TRUE(watch.waitFor([&] { return watch.hasStarted(); })) << qPrintable(watch.errorOutput());
+
+    const auto window = showWindow(QPixmap::fromImage(code), {1201, 601});
+    ASSERT_TRUE(watch.waitFor([&] { return !watch.printsOf(payload).empty(); }))
+        << qPrintable(watch.errorOutput());
+}
+
 TEST(WatchCommandTest, AKilledWatchLeavesNoSharedMemoryBehind) {
     WatchProcess watch;
     ASSERT_TRUE(watch.waitFor([&] { return watch.hasStarted(); })) << qPrintable(watch.errorOutput());
@@ -266,6 +287,32 @@ TEST_F(X11DisplayStreamTest, StreamsTheMonitorAndRemovesItsSegment) {
     EXPECT_TRUE(attachedSegments(QStringLiteral("self")).isEmpty());
     EXPECT_TRUE(processEventsUntil([&] { return !segmentMode(segments[0]); }, 20000));
     EXPECT_FALSE(endReason);
+}
+
+TEST_F(X11DisplayStreamTest, ReadsARectangleOfTheMonitorWhileStreaming) {
+    QImage halves(200, 100, QImage::Format_RGB32);
+    halves.fill(QColor(220, 20, 20));
+    QPainter(&halves).fillRect(100, 0, 100, 100, QColor(20, 20, 220));
+    const auto window = showWindow(QPixmap::fromImage(halves), {101, 101});
+    X11DisplayStream stream;
+    std::vector<std::uint8_t> pixels;
+    EXPECT_TRUE(stream.readArea({0, 0, 10, 10}, pixels).isEmpty()) << "not streaming yet";
+    ASSERT_EQ(stream.start(callbacks(), 0.05), std::nullopt);
+    probeAt = window->geometry().center();
+    ASSERT_TRUE(waitFor([&] { return images >= 1 && probe != 0; }));
+
+    const Frame area = stream.readArea(QRect(window->geometry().topLeft(), QSize(200, 100)), pixels);
+    ASSERT_EQ(QSize(area.width, area.height), QSize(200, 100));
+    const auto colourAt = [&](int x, int y) {
+        const std::uint8_t* pixel = area.row(y) + x * 4;
+        return qRgb(pixel[2], pixel[1], pixel[0]);
+    };
+    EXPECT_EQ(colourAt(99, 50), qRgb(220, 20, 20));
+    EXPECT_EQ(colourAt(100, 50), qRgb(20, 20, 220));
+    const QSize screen = stream.displaySize();
+    EXPECT_TRUE(stream.readArea({screen.width() - 5, 0, 10, 10}, pixels).isEmpty()) << "beyond the monitor";
+    stream.stop();
+    EXPECT_TRUE(stream.readArea({0, 0, 10, 10}, pixels).isEmpty()) << "stopped";
 }
 
 TEST_F(X11DisplayStreamTest, DrawingAfterAStillSpellBringsAPictureBeforeTheNextTick) {

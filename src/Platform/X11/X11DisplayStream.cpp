@@ -1,5 +1,6 @@
 #include "Platform/X11/X11DisplayStream.h"
 
+#include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11ImageRows.h"
 #include "Platform/X11/X11ScreenGrabber.h"
 #include "Services/ScreenCapture/CaptureError.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -48,7 +50,7 @@ std::optional<Error> X11DisplayStream::start(Callbacks callbacks, double minimum
     m_grabber = std::move(grabber);
     {
         std::lock_guard lock(m_lock);
-        m_size = m_grabber->area().size();
+        m_monitor = m_grabber->area();
         m_stopping = false;
     }
     m_thread = std::thread(
@@ -66,6 +68,10 @@ std::optional<Error> X11DisplayStream::stopReportingError() {
         m_stopping = true;
     }
     std::uint64_t count = 1;
+    {
+        std::lock_guard areaLock(m_areaLock);
+        m_areaConnection.reset();
+    }
     if (m_thread.joinable()) {
         [[maybe_unused]] const ssize_t written = write(m_stopEvent, &count, sizeof count);
         m_thread.join();
@@ -80,7 +86,36 @@ std::optional<Error> X11DisplayStream::stopReportingError() {
 
 QSize X11DisplayStream::displaySize() const {
     std::lock_guard lock(m_lock);
-    return m_size;
+    return m_monitor.size();
+}
+
+// Nothing while stopping or stopped, nor for an area beyond the monitor.
+Frame X11DisplayStream::readArea(const QRect& area, std::vector<std::uint8_t>& target) {
+    QRect onScreen;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_stopping || !QRect(QPoint(0, 0), m_monitor.size()).contains(area))
+            return {};
+        onScreen = area.translated(m_monitor.topLeft());
+    }
+    std::lock_guard areaLock(m_areaLock);
+    Error error;
+    if (!m_areaConnection && !(m_areaConnection = X11Connection::open(m_display, &error)))
+        return {};
+    xcb_connection_t* c = m_areaConnection->get();
+    const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_areaConnection->root(),
+                                          std::int16_t(onScreen.x()), std::int16_t(onScreen.y()),
+                                          std::uint16_t(onScreen.width()), std::uint16_t(onScreen.height()),
+                                          ~0u),
+                            nullptr),
+        &std::free);
+    const std::size_t bytes = std::size_t(area.width()) * std::size_t(area.height()) * 4;
+    if (!image || std::size_t(xcb_get_image_data_length(image.get())) < bytes)
+        return {};
+    target.assign(xcb_get_image_data(image.get()), xcb_get_image_data(image.get()) + bytes);
+    return {target.data(), area.width(), area.height(), std::ptrdiff_t(area.width()) * 4};
 }
 
 void X11DisplayStream::run(const Callbacks& callbacks, double minimumInterval) {
@@ -118,7 +153,7 @@ bool X11DisplayStream::followGeometry() {
     if (!m_grabber->followGeometry())
         return false;
     std::lock_guard lock(m_lock);
-    m_size = m_grabber->area().size();
+    m_monitor = m_grabber->area();
     return true;
 }
 
