@@ -64,7 +64,8 @@ private:
 };
 
 // One look at the display's own pixels under a 100 × 100 px part of the reduced frame (a lead as large as
-// a version 10 code's): the rectangle grabbed again and searched.
+// a version 10 code's): the rectangle grabbed again and searched. A code shown there (from 800, 600 on on a
+// 4K desktop, as bench/capture-bench.sh does) is counted.
 void secondLook(benchmark::State& state) {
     X11DisplayStream stream;
     if (const auto error = stream.start({}, 1.0)) {
@@ -73,8 +74,10 @@ void secondLook(benchmark::State& state) {
     }
     StreamReader reader(stream);
     std::vector<std::uint8_t> pixels;
+    size_t codes = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(NativeLook::read(reader, QRect(400, 300, 100, 100), pixels).size());
+        codes = NativeLook::read(reader, QRect(400, 300, 100, 100), pixels).size();
+    state.counters["codes"] = double(codes);
     state.SetLabel(QStringLiteral("%1x%2")
                        .arg(stream.displaySize().width())
                        .arg(stream.displaySize().height())

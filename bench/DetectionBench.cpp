@@ -4,6 +4,7 @@
 #include "Services/Detection/FinderPatternScanner.h"
 #include "Services/Detection/LuminanceImage.h"
 #include "Services/Detection/QRDetectionService.h"
+#include "Services/Detection/TinyCodeLeads.h"
 #include "Services/ScreenCapture/FrameReducer.h"
 #include "support/HostileFrames.h"
 #include "support/QrImages.h"
@@ -38,6 +39,19 @@ void detectOnDarkDesktopWithoutCodes(benchmark::State& state) {
         benchmark::DoNotOptimize(detector.detect(frameOf(image)).data());
 }
 BENCHMARK(detectOnDarkDesktopWithoutCodes)->Unit(benchmark::kMillisecond);
+
+// What a frame reduced from a larger display costs beyond the search: the scan for codes too small to read
+// in it, on a dark 4K desktop of text reduced to 1920 × 1080.
+void tinyCodeLeadsOnReduced4KDesktop(benchmark::State& state) {
+    const QImage desktop = ScreenFrames::desktop4K();
+    FrameReducer reducer;
+    const LuminanceImage image(reducer.reduce(frameOf(desktop), 1920, 1080));
+    size_t leads = 0;
+    for (auto _ : state)
+        leads = TinyCodeLeads::find(image, 8).size();
+    state.counters["leads"] = double(leads);
+}
+BENCHMARK(tinyCodeLeadsOnReduced4KDesktop)->Unit(benchmark::kMillisecond);
 
 // The processor time the calling thread has used, in milliseconds.
 double threadMilliseconds() {

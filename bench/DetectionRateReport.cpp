@@ -27,34 +27,45 @@ struct Tally {
     QStringList missed;
 };
 
-// The frame's native screen, read as a display stream reads it.
+// The frame's native screen, read as a display stream reads it. Of a frame reduced from a screen that was
+// not kept, every read is counted and gives nothing: the search then costs what it would, and a lead where
+// the frame shows no code is seen.
 class NativeImageReader : public NativeAreaReader {
 public:
-    NativeImageReader(const QImage& frame, const QImage& native)
-        : m_native(native)
-        , m_mapping(frame.size(), native.size()) {}
+    explicit NativeImageReader(const ScreenFrames::ScreenFrame& frame)
+        : m_native(frame.native)
+        , m_mapping(frame.image.size(), frame.nativeSize) {}
 
     double scale() const override { return m_mapping.scale(); }
     NativeArea read(const QRect& frameArea, std::vector<std::uint8_t>& target) override {
+        ++m_reads;
         const QRect area = m_mapping.displayArea(frameArea);
+        if (m_native.isNull())
+            return {};
         target.resize(size_t(area.width()) * size_t(area.height()) * 4);
         for (int y = 0; y < area.height(); ++y)
             std::memcpy(target.data() + size_t(y) * size_t(area.width()) * 4,
                         m_native.constScanLine(area.y() + y) + area.x() * 4, size_t(area.width()) * 4);
         return {{target.data(), area.width(), area.height(), area.width() * 4}, m_mapping.frameArea(area)};
     }
+    int reads() const { return m_reads; }
 
 private:
     const QImage& m_native;
     NativeScale m_mapping;
+    int m_reads = 0;
 };
 
-// Our detector, with a second look at the native screen where the frame keeps it (and `withNative`).
+bool isReduced(const ScreenFrames::ScreenFrame& frame) {
+    return frame.nativeSize.width() > frame.image.width();
+}
+
+// Our detector, with a second look at the native screen where the frame was reduced (and `withNative`).
 QStringList sorvanePayloads(const ScreenFrames::ScreenFrame& frame, bool withNative) {
     QStringList payloads;
     std::optional<NativeImageReader> native;
-    if (withNative && !frame.native.isNull())
-        native.emplace(frame.image, frame.native);
+    if (withNative && isReduced(frame))
+        native.emplace(frame);
     for (const DetectedCode& code :
          QRDetectionService().detect(frameOf(frame.image), native ? &*native : nullptr))
         payloads << code.payload;
@@ -143,6 +154,25 @@ Tally measure(const Detector& detector, const std::vector<ScreenFrames::ScreenFr
     return tally;
 }
 
+// How often reduced frames had their native screen read (or would have, where it was not kept), with codes
+// on them and without.
+void printSecondLooks(const std::vector<ScreenFrames::ScreenFrame>& frames) {
+    int frameCount[2] = {}, looks[2] = {}, framesLooked[2] = {};
+    for (const ScreenFrames::ScreenFrame& frame : frames) {
+        if (!isReduced(frame))
+            continue;
+        NativeImageReader native(frame);
+        QRDetectionService().detect(frameOf(frame.image), &native);
+        const int withCodes = frame.codes.empty() ? 0 : 1;
+        ++frameCount[withCodes];
+        looks[withCodes] += native.reads();
+        framesLooked[withCodes] += native.reads() > 0;
+    }
+    std::printf("Second looks in reduced frames: %d in %d of %d frames with codes, %d in %d of %d frames "
+                "without\n",
+                looks[1], framesLooked[1], frameCount[1], looks[0], framesLooked[0], frameCount[0]);
+}
+
 void print(const char* name, const Tally& tally, bool details) {
     std::printf("%-34s found %4d/%d = %5.1f %%  misread %d  duplicates %d  median %5.1f ms  (no-code frames "
                 "%5.1f ms, 90th percentile %5.1f ms)\n",
@@ -174,7 +204,8 @@ int main(int argc, char** argv) {
     print("QRDetectionService", ours, true);
     if (listMissed)
         std::printf("  missed:\n    %s\n", qPrintable(ours.missed.join(QStringLiteral("\n    "))));
-    print("QRDetectionService, reduced frame only",
+    printSecondLooks(frames);
+    print("ours, reduced frame only",
           measure([](const auto& frame) { return sorvanePayloads(frame, false); }, frames), true);
 
     if (application.arguments().contains(QStringLiteral("--ours-only")))

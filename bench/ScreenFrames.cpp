@@ -394,6 +394,7 @@ ScreenFrame referenceFrame(int index) {
                      .arg(size.height())
                      .arg(theme.dark ? "-dark" : "");
     frame.image = reduced(native);
+    frame.nativeSize = size;
     return frame;
 }
 

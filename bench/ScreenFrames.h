@@ -35,8 +35,9 @@ struct PlacedCode {
 
 struct ScreenFrame {
     QString name;
-    QImage image;  // RGB32 (BGRX in memory), reduced to at most 1920 px on its longer side
-    QImage native; // the screen before the reduction, kept only where a closer look may need it
+    QImage image;     // RGB32 (BGRX in memory), reduced to at most 1920 px on its longer side
+    QImage native;    // the screen before the reduction, kept only where a closer look may need it
+    QSize nativeSize; // the screen's size before the reduction
     std::vector<PlacedCode> codes;
 };
 

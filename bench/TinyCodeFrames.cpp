@@ -135,6 +135,7 @@ ScreenFrame tinyFrame(const TinyFrameKind& kind, int index) {
                      .arg(kind.dark ? "-dark" : "");
     frame.image = reducedFrame(native);
     frame.native = native;
+    frame.nativeSize = native.size();
     return frame;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Capture figures: one frame's grab + reduction + idle test on headless desktops of three sizes, then the
-# CPU time `sorvane watch` uses on a 3840x2160 desktop over SECONDS (default 60) with a still screen and
-# with a screen that changes every second.
+# Capture figures: one frame's grab + reduction + idle test on headless desktops of three sizes, one look at
+# a small code in a 4K screen's own pixels, then the CPU time `sorvane watch` uses on a 3840x2160 desktop
+# over SECONDS (default 60) with a still screen and with a screen that changes every second.
 #   bench/capture-bench.sh [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -11,8 +11,23 @@ seconds=${SECONDS_PER_RUN:-60}
 
 for size in 1920x1080 2560x1440 3840x2160; do
     "$desktop" run --no-tray --size "${size}x24" -- \
-        "$build/bench/sorvane-bench" --benchmark_filter='captureReduceAndIdleTest|idleTestOf1080p|secondLook' 2>&1 | grep -E '^(capture|idle|second)'
+        "$build/bench/sorvane-bench" --benchmark_filter='captureReduceAndIdleTest|idleTestOf1080p' 2>&1 | grep -E '^(capture|idle)'
 done
+
+# A second look on a 4K desktop: a code of 2 px modules shown where the benchmark reads the screen again,
+# grabbed and searched.
+pictures=$(mktemp -d)
+trap 'rm -rf "$pictures"' EXIT
+cc -O2 -o "$pictures/show-picture" "$here/show-picture.c" -lxcb
+qrencode -s 2 -m 4 -o "$pictures/code.png" "https://example.com/second-look"
+convert "$pictures/code.png" BGRA:"$pictures/code.bgra"
+read -r width height < <(identify -format '%w %h\n' "$pictures/code.png")
+"$desktop" run --no-tray --size 3840x2160x24 -- bash -c '
+    "$1" "$2" "$3" "$4" 821 621 > /dev/null &
+    sleep 1
+    "$5" --benchmark_filter=secondLook 2>&1 | grep -E "^second"
+    kill $!
+' _ "$pictures/show-picture" "$pictures/code.bgra" "$width" "$height" "$build/bench/sorvane-bench"
 
 # cpu_seconds PID: user + system CPU time of a process so far.
 cpu_seconds() {
