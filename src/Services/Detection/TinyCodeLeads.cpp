@@ -17,7 +17,8 @@ constexpr int ringContrast = 48; // how much lighter than its core the ring with
 constexpr int minSpan = 10, maxSpan = 64; // pixels between the centres of a code's patterns (v1 to v10)
 constexpr double alignment = 2.0;         // pixels a pattern may stray from its corner
 constexpr int quietZone = 6;              // pixels around the patterns' corners that a lead holds
-constexpr size_t maxPatterns = 512;       // bounds the search for corners, which grows with the cube
+constexpr int minLeadSide = 56;           // a version 5 code of 1.13 px modules with its quiet zone
+constexpr size_t maxPatterns = 512;       // bounds the work on a frame flooded with small dark squares
 
 struct TinyPattern {
     double x, y;
@@ -36,10 +37,11 @@ int ringMean(const LuminanceImage& image, int x, int y, int d) {
     return sum / (8 * d);
 }
 
-// The side of the dark run from `start` on, `step` apart, up to maxCoreSide + 1.
-int darkRun(const std::uint8_t* start, std::ptrdiff_t step) {
+// The length of the dark run from `start` on, `step` apart, up to maxCoreSide + 1 and within the
+// `available` pixels.
+int darkRun(const std::uint8_t* start, std::ptrdiff_t step, int available) {
     int length = 0;
-    while (length <= maxCoreSide && start[length * step] <= darkCore)
+    while (length <= maxCoreSide && length < available && start[length * step] <= darkCore)
         ++length;
     return length;
 }
@@ -48,7 +50,8 @@ int darkRun(const std::uint8_t* start, std::ptrdiff_t step) {
 // around it lighter than it yet dark on the whole, and the ring just outside the pattern light.
 bool tinyPatternAt(const LuminanceImage& image, int x, int y, TinyPattern& pattern) {
     const std::uint8_t* core = image.row(y) + x;
-    const int width = darkRun(core, 1), height = darkRun(core, image.width());
+    const int width = darkRun(core, 1, image.width() - x),
+              height = darkRun(core, image.width(), image.height() - y);
     if (width > maxCoreSide || height > maxCoreSide || std::abs(width - height) > 1)
         return false;
     const int cx = x + (width - 1) / 2, cy = y + (height - 1) / 2;
@@ -67,13 +70,13 @@ bool tinyPatternAt(const LuminanceImage& image, int x, int y, TinyPattern& patte
         }
         if (inside / count > darkInside || lightest < image.row(cy)[cx] + ringContrast)
             return false;
-        pattern = {cx + width / 2.0, cy + height / 2.0, radius};
+        pattern = {x + width / 2.0, y + height / 2.0, radius};
         return true;
     }
     return false;
 }
 
-// The bits of the bytes' top bits set where a byte of the eight is brighter than darkCore.
+// Bit 7 of each of the eight bytes set where that pixel is brighter than darkCore.
 std::uint64_t lightBits(std::uint64_t block) {
     static_assert(darkCore == 64);
     constexpr std::uint64_t top = 0x8080808080808080ull, low = 0x7f7f7f7f7f7f7f7full;
@@ -145,8 +148,11 @@ QRect leadAround(const LuminanceImage& image, const TinyPattern& a, const TinyPa
     const double left = std::min({a.x, b.x, c.x}), right = std::max({a.x, b.x, c.x});
     const double top = std::min({a.y, b.y, c.y}), bottom = std::max({a.y, b.y, c.y});
     const int reach = a.radius + quietZone + int((right - left) / 4);
-    return QRect(QPoint(int(left) - reach, int(top) - reach), QPoint(int(right) + reach, int(bottom) + reach))
-        .intersected(QRect(0, 0, image.width(), image.height()));
+    QRect lead(QPoint(int(left) - reach, int(top) - reach), QPoint(int(right) + reach, int(bottom) + reach));
+    if (lead.width() < minLeadSide)
+        lead = QRect(0, 0, minLeadSide, minLeadSide)
+                   .translated(lead.center() - QPoint(minLeadSide / 2, minLeadSide / 2));
+    return lead.intersected(QRect(0, 0, image.width(), image.height()));
 }
 
 } // namespace
@@ -155,6 +161,8 @@ std::vector<QRect> TinyCodeLeads::find(const LuminanceImage& image, size_t limit
     const std::vector<TinyPattern> patterns = tinyPatterns(image);
     std::vector<QRect> leads;
     for (const TinyPattern& a : patterns) {
+        if (leads.size() == limit)
+            break;
         const auto [first, last] = patternsNearRow(patterns, a.y);
         for (const TinyPattern* b = first; b != last && leads.size() < limit; ++b) {
             const double span = b->x - a.x;
