@@ -1,5 +1,6 @@
 // Speed of the per-frame work while watching. Run pinned to one core: `taskset -c 0 sorvane-bench`.
 
+#include "NativeImageReader.h"
 #include "ScreenFrames.h"
 #include "Services/Detection/FinderPatternScanner.h"
 #include "Services/Detection/LuminanceImage.h"
@@ -77,6 +78,42 @@ void detectOnHostileFrame(benchmark::State& state, QImage (*make)()) {
     if (slowest > 250)
         state.SkipWithError("a search took longer than 250 ms");
 }
+
+// A 4K screen tiled with codes of 2 px modules off the reduction's grid: every one too small to read in the
+// reduced frame, every one a lead for a look at the screen's own pixels. The looks per frame are bounded,
+// so the search must stay within the same quarter of a second.
+void detectWithSecondLooksOnTinyCodeGrid(benchmark::State& state) {
+    const QImage code = makeQrImage(QStringLiteral("https://example.com/grid"), {.moduleSize = 2});
+    std::vector<Placed> codes;
+    for (int y = 1; y + code.height() < 2160; y += code.height() + 25)
+        for (int x = 1; x + code.width() < 3840; x += code.width() + 25)
+            codes.push_back({code, {x, y}});
+    ScreenFrames::ScreenFrame frame;
+    frame.native = composeFrame({3840, 2160}, codes);
+    frame.nativeSize = frame.native.size();
+    FrameReducer reducer;
+    const Frame reduced = reducer.reduce(frameOf(frame.native), 1920, 1080);
+    frame.image =
+        QImage(reduced.pixels, reduced.width, reduced.height, int(reduced.bytesPerRow), QImage::Format_RGB32)
+            .copy();
+    const QRDetectionService detector;
+    size_t found = 0;
+    int looks = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        NativeImageReader native(frame);
+        const double start = threadMilliseconds();
+        found = detector.detect(frameOf(frame.image), &native).size();
+        slowest = std::max(slowest, threadMilliseconds() - start);
+        looks = native.reads();
+    }
+    state.counters["codes"] = double(found);
+    state.counters["looks"] = looks;
+    state.counters["slowest_ms"] = slowest;
+    if (slowest > 250)
+        state.SkipWithError("a search took longer than 250 ms");
+}
+BENCHMARK(detectWithSecondLooksOnTinyCodeGrid)->Unit(benchmark::kMillisecond);
 
 void registerHostileFrames() {
     const auto add = [](const std::string& name, QImage (*make)()) {

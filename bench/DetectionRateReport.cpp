@@ -2,9 +2,9 @@
 // compare with, the share of codes found, misread or invented payloads, and the time per reduced frame.
 // Run pinned to one core: `taskset -c 0 sorvane-detection-report [--missed]`.
 
+#include "NativeImageReader.h"
 #include "ScreenFrames.h"
 #include "Services/Detection/QRDetectionService.h"
-#include "Services/ScreenCapture/NativeScale.h"
 #include "support/QrImages.h"
 
 #include <QGuiApplication>
@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -25,35 +24,6 @@ struct Tally {
     int traitCodes[ScreenFrames::traitCount] = {}, traitFound[ScreenFrames::traitCount] = {};
     std::vector<double> milliseconds, emptyFrameMilliseconds;
     QStringList missed;
-};
-
-// The frame's native screen, read as a display stream reads it. Of a frame reduced from a screen that was
-// not kept, every read is counted and gives nothing: the search then costs what it would, and a lead where
-// the frame shows no code is seen.
-class NativeImageReader : public NativeAreaReader {
-public:
-    explicit NativeImageReader(const ScreenFrames::ScreenFrame& frame)
-        : m_native(frame.native)
-        , m_mapping(frame.image.size(), frame.nativeSize) {}
-
-    double scale() const override { return m_mapping.scale(); }
-    NativeArea read(const QRect& frameArea, std::vector<std::uint8_t>& target) override {
-        ++m_reads;
-        const QRect area = m_mapping.displayArea(frameArea);
-        if (m_native.isNull())
-            return {};
-        target.resize(size_t(area.width()) * size_t(area.height()) * 4);
-        for (int y = 0; y < area.height(); ++y)
-            std::memcpy(target.data() + size_t(y) * size_t(area.width()) * 4,
-                        m_native.constScanLine(area.y() + y) + area.x() * 4, size_t(area.width()) * 4);
-        return {{target.data(), area.width(), area.height(), area.width() * 4}, m_mapping.frameArea(area)};
-    }
-    int reads() const { return m_reads; }
-
-private:
-    const QImage& m_native;
-    NativeScale m_mapping;
-    int m_reads = 0;
 };
 
 bool isReduced(const ScreenFrames::ScreenFrame& frame) {

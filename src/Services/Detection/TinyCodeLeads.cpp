@@ -1,6 +1,7 @@
 #include "Services/Detection/TinyCodeLeads.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@ constexpr int darkCore = 64;     // a pattern's core: three modules of dark, at 
 constexpr int maxCoreSide = 4;   // larger cores belong to codes the ordinary looks read
 constexpr int lightEdge = 170;   // the mean brightness all around a pattern: separator and quiet zone
 constexpr int darkInside = 140;  // the mean brightness within it: two thirds of a pattern are dark
+constexpr int darkRing = 160;    // the mean brightness of its dark ring (grey where the modules blur)
 constexpr int ringContrast = 48; // how much lighter than its core the ring within a pattern is at least
 constexpr int minSpan = 10, maxSpan = 64; // pixels between the centres of a code's patterns (v1 to v10)
 constexpr double alignment = 2.0;         // pixels a pattern may stray from its corner
@@ -55,6 +57,9 @@ bool tinyPatternAt(const LuminanceImage& image, int x, int y, TinyPattern& patte
     if (width > maxCoreSide || height > maxCoreSide || std::abs(width - height) > 1)
         return false;
     const int cx = x + (width - 1) / 2, cy = y + (height - 1) / 2;
+    if (cx < 4 || cy < 4 || cx + 4 >= image.width() || cy + 4 >= image.height() ||
+        std::min(ringMean(image, cx, cy, 2), ringMean(image, cx, cy, 3)) > darkRing)
+        return false;
     for (int radius = 3; radius <= 5; ++radius) {
         if (cx - radius - 1 < 0 || cy - radius - 1 < 0 || cx + radius + 1 >= image.width() ||
             cy + radius + 1 >= image.height())
@@ -76,20 +81,19 @@ bool tinyPatternAt(const LuminanceImage& image, int x, int y, TinyPattern& patte
     return false;
 }
 
-// Bit 7 of each of the eight bytes set where that pixel is brighter than darkCore.
-std::uint64_t lightBits(std::uint64_t block) {
-    static_assert(darkCore == 64);
-    constexpr std::uint64_t top = 0x8080808080808080ull, low = 0x7f7f7f7f7f7f7f7full;
-    return (block | ((block & low) + 0x3f3f3f3f3f3f3f3full)) & top;
-}
+// Sixteen pixels at once (GCC's and Clang's vector extension): the compiler uses the processor's vector
+// instructions where it has them.
+using Pixels = std::uint8_t __attribute__((vector_size(16)));
+using PixelHalves = std::uint64_t __attribute__((vector_size(16)));
 
-// The pixels of a block of eight (bit 7 of byte i for pixel i) that are dark after a light one.
-std::uint64_t darkAfterLight(const std::uint8_t* row, int x) {
-    std::uint64_t block;
-    std::memcpy(&block, row + x, 8);
-    const std::uint64_t light = lightBits(block);
-    const std::uint64_t lightBefore = (light << 8) | (row[x - 1] > darkCore ? 0x80u : 0u);
-    return ~light & lightBefore & 0x8080808080808080ull;
+// The pixels of the sixteen from `x` on that are dark after a light one: bit 7 of byte i for pixel x + i,
+// in two halves of eight.
+std::array<std::uint64_t, 2> darkAfterLight(const std::uint8_t* row, int x) {
+    Pixels current, before;
+    std::memcpy(&current, row + x, sizeof current);
+    std::memcpy(&before, row + x - 1, sizeof before);
+    const auto halves = PixelHalves((current <= darkCore) & (before > darkCore));
+    return {halves[0] & 0x8080808080808080ull, halves[1] & 0x8080808080808080ull};
 }
 
 // Patterns in the order of their rows; only the top-left pixel of a dark patch is tried.
@@ -99,12 +103,17 @@ std::vector<TinyPattern> tinyPatterns(const LuminanceImage& image) {
     for (int y = 1; y < image.height() && patterns.size() < maxPatterns; ++y) {
         const std::uint8_t* row = image.row(y);
         const std::uint8_t* above = image.row(y - 1);
-        for (int x = 1; x + 8 <= width; x += 8) {
-            for (std::uint64_t bits = darkAfterLight(row, x); bits != 0; bits &= bits - 1) {
-                const int at = x + std::countr_zero(bits) / 8;
-                TinyPattern pattern;
-                if (above[at] > darkCore && tinyPatternAt(image, at, y, pattern))
-                    patterns.push_back(pattern);
+        for (int x = 1; x + int(sizeof(Pixels)) <= width; x += int(sizeof(Pixels))) {
+            const std::array<std::uint64_t, 2> halves = darkAfterLight(row, x);
+            if ((halves[0] | halves[1]) == 0)
+                continue;
+            for (int half = 0; half < 2; ++half) {
+                for (std::uint64_t bits = halves[size_t(half)]; bits != 0; bits &= bits - 1) {
+                    const int at = x + 8 * half + std::countr_zero(bits) / 8;
+                    TinyPattern pattern;
+                    if (above[at] > darkCore && tinyPatternAt(image, at, y, pattern))
+                        patterns.push_back(pattern);
+                }
             }
         }
     }
