@@ -242,9 +242,9 @@ void nativeLooks(const LuminanceImage& image, NativeAreaReader& native, WorkBudg
     std::vector<std::uint8_t> pixels;
     int looks = 0;
     for (const QRect& lead : TinyCodeLeads::find(image, 2 * maxNativeLooks)) {
-        const Area area{0, 0, int(std::ceil(lead.width() * scale)), int(std::ceil(lead.height() * scale))};
         if (looks == maxNativeLooks)
             break;
+        const Area area{0, 0, int(std::ceil(lead.width() * scale)), int(std::ceil(lead.height() * scale))};
         if ((long long)area.width * area.height > maxNativePixels || isExplained(lead, results))
             continue;
         if (!budget.take(area, 0))
