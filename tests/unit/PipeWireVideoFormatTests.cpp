@@ -119,23 +119,6 @@ TEST(PipeWireMappedDataTest, AMemoryFileIsReadFromItsOffsetAcrossPageBoundaries)
     }
 }
 
-TEST(PipeWireMappedDataTest, APartOfAMemoryFileIsMappedWithoutTheRest) {
-    const MemoryFile file;
-    const std::uint32_t page = std::uint32_t(MemoryFile::pageSize());
-    spa_data data{};
-    data.type = SPA_DATA_MemFd;
-    data.fd = file.fd();
-    data.mapoffset = 100;
-    data.maxsize = 2 * page;
-    for (const std::size_t first : {std::size_t(0), std::size_t(page - 100), std::size_t(page + 40)}) {
-        SCOPED_TRACE(first);
-        const PipeWireMappedData memory(data, first, 96);
-        ASSERT_NE(memory.start(), nullptr);
-        EXPECT_EQ(std::vector<std::uint8_t>(memory.start(), memory.start() + 96),
-                  file.bytes(100 + first, 96));
-    }
-}
-
 TEST(PipeWireMappedDataTest, PlainMemoryIsReadInPlaceAndAnUnmappableBlockNotAtAll) {
     std::uint8_t plain[16] = {};
     spa_data data{};
@@ -143,7 +126,6 @@ TEST(PipeWireMappedDataTest, PlainMemoryIsReadInPlaceAndAnUnmappableBlockNotAtAl
     data.data = plain;
     data.maxsize = sizeof(plain);
     EXPECT_EQ(PipeWireMappedData(data).start(), plain);
-    EXPECT_EQ(PipeWireMappedData(data, 4, 8).start(), plain + 4);
 
     data.type = SPA_DATA_MemFd;
     data.data = nullptr;

@@ -99,10 +99,10 @@ Frame PipeWireDisplayStream::readArea(const QRect& area, std::vector<std::uint8_
     const std::optional<PipeWireImageArea> located = PipeWireImageArea::within(m_format, data, area);
     if (!located)
         return {};
-    const PipeWireMappedData memory(data, located->firstByte(), located->byteCount());
-    if (!memory.start())
-        return {};
-    return located->copy(memory.start(), target);
+    // A memory file is read rather than mapped: cheaper for a few rows, and none of it stays resident.
+    if (data.data)
+        return located->copy(static_cast<const std::uint8_t*>(data.data), target);
+    return located->read(int(data.fd), data.mapoffset, target);
 }
 
 std::optional<Error> PipeWireDisplayStream::start(Callbacks callbacks, double minimumInterval) {

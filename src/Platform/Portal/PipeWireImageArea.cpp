@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <spa/buffer/buffer.h>
+#include <unistd.h>
+#include <utility>
 
 PipeWireImageArea::PipeWireImageArea(int width, int height, std::ptrdiff_t stride, bool redFirst,
                                      std::size_t firstByte)
@@ -22,26 +24,30 @@ std::optional<PipeWireImageArea> PipeWireImageArea::within(const PipeWireVideoFo
     return PipeWireImageArea(area.width(), area.height(), stride, format.isRedFirst(), firstByte);
 }
 
-std::size_t PipeWireImageArea::byteCount() const {
-    return std::size_t(m_stride) * std::size_t(m_height - 1) + std::size_t(m_width) * 4;
+Frame PipeWireImageArea::copy(const std::uint8_t* block, std::vector<std::uint8_t>& target) const {
+    target.resize(rowBytes() * std::size_t(m_height));
+    for (int y = 0; y < m_height; ++y) {
+        std::uint8_t* row = target.data() + rowBytes() * std::size_t(y);
+        std::memcpy(row, block + rowStart(y), rowBytes());
+        swapRedAndBlue(row);
+    }
+    return {target.data(), m_width, m_height, std::ptrdiff_t(rowBytes())};
 }
 
-Frame PipeWireImageArea::copy(const std::uint8_t* first, std::vector<std::uint8_t>& target) const {
-    const std::size_t rowBytes = std::size_t(m_width) * 4;
-    target.resize(rowBytes * std::size_t(m_height));
+Frame PipeWireImageArea::read(int fd, std::size_t blockStart, std::vector<std::uint8_t>& target) const {
+    target.resize(rowBytes() * std::size_t(m_height));
     for (int y = 0; y < m_height; ++y) {
-        const std::uint8_t* source = first + m_stride * y;
-        std::uint8_t* row = target.data() + rowBytes * std::size_t(y);
-        if (!m_redFirst) {
-            std::memcpy(row, source, rowBytes);
-            continue;
-        }
-        for (std::size_t x = 0; x < rowBytes; x += 4) {
-            row[x] = source[x + 2];
-            row[x + 1] = source[x + 1];
-            row[x + 2] = source[x];
-            row[x + 3] = source[x + 3];
-        }
+        std::uint8_t* row = target.data() + rowBytes() * std::size_t(y);
+        if (pread(fd, row, rowBytes(), off_t(blockStart + rowStart(y))) != ssize_t(rowBytes()))
+            return {};
+        swapRedAndBlue(row);
     }
-    return {target.data(), m_width, m_height, std::ptrdiff_t(rowBytes)};
+    return {target.data(), m_width, m_height, std::ptrdiff_t(rowBytes())};
+}
+
+void PipeWireImageArea::swapRedAndBlue(std::uint8_t* row) const {
+    if (!m_redFirst)
+        return;
+    for (std::size_t x = 0; x < rowBytes(); x += 4)
+        std::swap(row[x], row[x + 2]);
 }

@@ -9,16 +9,12 @@ struct spa_data;
 // mapped for the occasion, so that an image counts in our resident memory only while it is read.
 class PipeWireMappedData {
 public:
-    // The whole block.
     explicit PipeWireMappedData(const spa_data& data);
-    // Only `length` bytes of the block from byte `first` on (which must lie within it): a small part of a
-    // large image is read without bringing the rest into memory.
-    PipeWireMappedData(const spa_data& data, std::size_t first, std::size_t length);
     ~PipeWireMappedData();
     PipeWireMappedData(const PipeWireMappedData&) = delete;
     PipeWireMappedData& operator=(const PipeWireMappedData&) = delete;
 
-    // The first byte asked for; null when it cannot be read.
+    // The first byte of the block; null when it cannot be read.
     const std::uint8_t* start() const { return m_start; }
 
 private:
