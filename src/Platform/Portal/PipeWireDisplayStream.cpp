@@ -378,7 +378,6 @@ void PipeWireDisplayStream::releaseNewest() {
 
 void PipeWireDisplayStream::deliverNewest() {
     m_deliveryDue = false;
-    m_lastDelivery = std::chrono::steady_clock::now();
     // Frames come only when the screen changes: without one for two intervals, it stands still.
     timespec stillAfter =
         toTimespec(std::max<std::chrono::nanoseconds>(2 * m_minimumInterval, std::chrono::seconds(1)));
@@ -390,6 +389,8 @@ void PipeWireDisplayStream::deliverNewest() {
     if (!memory.start())
         return;
     PipeWireImageRows image(m_format.imageIn(data, memory.start()), m_format.isRedFirst());
+    // The interval counts from the call itself: mapping a large image takes a varying while before it.
+    m_lastDelivery = std::chrono::steady_clock::now();
     m_callbacks.onImage(image);
 }
 

@@ -19,7 +19,6 @@ struct pw_stream;
 struct pw_registry;
 struct pw_buffer;
 struct spa_source;
-struct spa_buffer;
 
 // The display of a Wayland session, through the desktop's ScreenCast portal and PipeWire. `start()` opens a
 // portal session (resumed with the stored restore token, so the dialog appears only the first time), stores
@@ -93,11 +92,12 @@ private:
     QString m_endReason;
     bool m_portalClosed = false;
 
-    // Written on the PipeWire thread only, which reads them without a lock.
+    // On the PipeWire thread only.
     std::chrono::steady_clock::time_point m_lastDelivery{};
     bool m_deliveryDue = false; // m_newest is held back until the interval is over
 
-    // Guards the negotiated format and the newest buffer, kept out of PipeWire's pool, against readers.
+    // The negotiated format and the newest buffer, kept out of PipeWire's pool. Only the PipeWire thread
+    // changes them, under the mutex, and reads them without it; readers on other threads hold it.
     mutable std::mutex m_newestMutex;
     PipeWireVideoFormat m_format;
     struct pw_buffer* m_newest = nullptr;
