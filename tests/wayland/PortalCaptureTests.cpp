@@ -18,7 +18,9 @@
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -169,6 +171,97 @@ TEST_F(PortalCaptureTest, PermissionIsGrantedOnceTheDialogGaveAToken) {
     ASSERT_TRUE(processEventsUntil([&] { return granted.has_value(); }));
     EXPECT_TRUE(*granted);
     EXPECT_EQ(store->load(), token);
+}
+
+// A picture of the whole 3840 × 2160 screen whose every pixel differs from its neighbours' and from the
+// pixel at the same place in the inverted picture.
+QImage screenPicture(bool inverted) {
+    QImage picture(3840, 2160, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int red = x & 0xff, green = y & 0xff, blue = ((x >> 8) * 16 + (y >> 8)) & 0xff;
+            row[x] = inverted ? qRgb(255 - red, 255 - green, 255 - blue) : qRgb(red, green, blue);
+        }
+    }
+    return picture;
+}
+
+// Which of the pictures `read` shows pixel for pixel at `area`; -1 when it shows neither entirely.
+int pictureShown(const Frame& read, const QRect& area, const std::vector<QImage>& pictures) {
+    for (std::size_t index = 0; index < pictures.size(); ++index) {
+        bool same = true;
+        for (int y = 0; same && y < area.height(); ++y) {
+            const std::uint8_t* pixel = read.row(y);
+            const auto* expected = reinterpret_cast<const QRgb*>(pictures[index].constScanLine(area.y() + y));
+            for (int x = 0; same && x < area.width(); ++x, pixel += 4)
+                same = qRgb(pixel[2], pixel[1], pixel[0]) == (expected[area.x() + x] | 0xff000000);
+        }
+        if (same)
+            return int(index);
+    }
+    return -1;
+}
+
+TEST_F(PortalCaptureTest, ReadsARectangleAtFullResolutionFromTheNewestImageWhileImagesFlow) {
+    // A viewer shows two full-screen pictures in turn, each for a second, so images keep coming.
+    const std::vector<QImage> pictures{screenPicture(false), screenPicture(true)};
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("-s"), QStringLiteral("none"),
+                          QStringLiteral("-t"), QStringLiteral("1")};
+    for (std::size_t index = 0; index < pictures.size(); ++index) {
+        arguments << m_folder.filePath(QStringLiteral("picture%1.png").arg(index));
+        ASSERT_TRUE(pictures[index].save(arguments.back()));
+    }
+    QProcess viewer;
+    viewer.start(QStringLiteral("imv-wayland"), arguments);
+    ASSERT_TRUE(viewer.waitForStarted());
+
+    PipeWireDisplayStream stream(tokens());
+    StreamRecorder recorder;
+    std::atomic<bool> pictureOnScreen = false;
+    const QRect probe(1000, 1000, 8, 8);
+    ASSERT_EQ(stream.start(recorder.callbacks([&](const Frame& image) {
+        const Frame area{image.row(probe.y()) + probe.x() * 4, probe.width(), probe.height(),
+                         image.bytesPerRow};
+        pictureOnScreen = pictureOnScreen || pictureShown(area, probe, pictures) >= 0;
+    }),
+                           0.5),
+              std::nullopt);
+    ASSERT_EQ(stream.displaySize(), QSize(3840, 2160));
+    for (std::size_t count = 1; !pictureOnScreen; ++count)
+        ASSERT_TRUE(recorder.waitForImages(count)) << "the viewer's pictures never showed";
+
+    // The middle, the corners and the edges; each read shows one picture whole, and both are seen.
+    const QRect areas[] = {{1620, 780, 600, 600},
+                           {0, 0, 600, 600},
+                           {3240, 1560, 600, 600},
+                           {3839, 0, 1, 2160},
+                           {0, 2159, 3840, 1}};
+    std::vector<std::uint8_t> target;
+    std::set<int> seen;
+    const std::size_t imagesBefore = recorder.imageTimes().size();
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (seen.size() < pictures.size() || recorder.imageTimes().size() < imagesBefore + 6) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "images seen: " << recorder.imageTimes().size();
+        for (const QRect& area : areas) {
+            const Frame read = stream.readArea(area, target);
+            ASSERT_EQ(read.width, area.width());
+            ASSERT_EQ(read.height, area.height());
+            const int shown = pictureShown(read, area, pictures);
+            ASSERT_GE(shown, 0) << "at " << area.x() << "," << area.y();
+            seen.insert(shown);
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+
+    // Beyond the screen nothing is read, nor after the stream stopped.
+    EXPECT_TRUE(stream.readArea({3500, 2000, 600, 600}, target).isEmpty());
+    EXPECT_TRUE(stream.readArea({-1, 0, 10, 10}, target).isEmpty());
+    stream.stop();
+    EXPECT_TRUE(stream.readArea({0, 0, 600, 600}, target).isEmpty());
+    viewer.kill();
+    viewer.waitForFinished();
 }
 
 // Run each in a desktop of its own: they stop a part of it.

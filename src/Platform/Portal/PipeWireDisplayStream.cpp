@@ -1,5 +1,6 @@
 #include "Platform/Portal/PipeWireDisplayStream.h"
 
+#include "Platform/Portal/PipeWireImageArea.h"
 #include "Platform/Portal/PipeWireImageRows.h"
 #include "Platform/Portal/PipeWireMappedData.h"
 #include "Utilities/Log.h"
@@ -86,8 +87,22 @@ PipeWireDisplayStream::~PipeWireDisplayStream() {
 }
 
 QSize PipeWireDisplayStream::displaySize() const {
-    const std::lock_guard lock(m_sizeMutex);
-    return m_displaySize;
+    const std::lock_guard lock(m_newestMutex);
+    return m_format.size();
+}
+
+Frame PipeWireDisplayStream::readArea(const QRect& area, std::vector<std::uint8_t>& target) {
+    const std::lock_guard lock(m_newestMutex); // the buffer goes back to PipeWire only under it
+    if (!m_newest || !m_format.fits(*m_newest->buffer))
+        return {};
+    const spa_data& data = m_newest->buffer->datas[0];
+    const std::optional<PipeWireImageArea> located = PipeWireImageArea::within(m_format, data, area);
+    if (!located)
+        return {};
+    // A memory file is read rather than mapped: cheaper for a few rows, and none of it stays resident.
+    if (data.data)
+        return located->copy(static_cast<const std::uint8_t*>(data.data), target);
+    return located->read(int(data.fd), data.mapoffset, target);
 }
 
 std::optional<Error> PipeWireDisplayStream::start(Callbacks callbacks, double minimumInterval) {
@@ -240,8 +255,10 @@ std::optional<Error> PipeWireDisplayStream::waitUntilStreaming() {
 void PipeWireDisplayStream::teardown() {
     if (m_loop)
         pw_thread_loop_stop(m_loop); // joins the thread: no callback runs any more
-    if (m_stream)
+    if (m_stream) {
+        releaseNewest();
         pw_stream_destroy(m_stream);
+    }
     if (m_registry)
         pw_proxy_destroy(reinterpret_cast<pw_proxy*>(m_registry));
     if (m_holdTimer)
@@ -265,7 +282,6 @@ void PipeWireDisplayStream::teardown() {
     m_core = nullptr;
     m_context = nullptr;
     m_listener.reset();
-    m_held = nullptr; // went with the stream
     m_lastDelivery = {};
 }
 
@@ -294,10 +310,9 @@ void PipeWireDisplayStream::handleFormat(const spa_pod* format) {
     const std::optional<PipeWireVideoFormat> negotiated = PipeWireVideoFormat::negotiated(format);
     if (!negotiated)
         return;
-    m_format = *negotiated;
     {
-        const std::lock_guard lock(m_sizeMutex);
-        m_displaySize = m_format.size();
+        const std::lock_guard lock(m_newestMutex);
+        m_format = *negotiated;
     }
     std::uint8_t buffer[256];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
@@ -319,62 +334,75 @@ void PipeWireDisplayStream::handleProcess() {
         pw_stream_queue_buffer(m_stream, newest);
         return;
     }
-    if (std::chrono::steady_clock::now() - m_lastDelivery < m_minimumInterval) {
-        hold(newest);
-        return;
-    }
-    if (m_held) // older than this one
-        pw_stream_queue_buffer(m_stream, std::exchange(m_held, nullptr));
-    deliver(*newest->buffer);
-    pw_stream_queue_buffer(m_stream, newest);
+    keepNewest(newest);
+    if (std::chrono::steady_clock::now() - m_lastDelivery < m_minimumInterval)
+        holdBack();
+    else
+        deliverNewest();
 }
 
 void PipeWireDisplayStream::handleHoldTimer() {
-    if (!m_held || m_state != State::streaming)
-        return;
-    pw_buffer* held = std::exchange(m_held, nullptr);
-    deliver(*held->buffer);
-    pw_stream_queue_buffer(m_stream, held);
+    if (m_deliveryDue && m_newest && m_state == State::streaming)
+        deliverNewest();
 }
 
 void PipeWireDisplayStream::handleRemovedBuffer(pw_buffer* buffer) {
-    if (buffer == m_held)
-        m_held = nullptr;
+    if (buffer != m_newest)
+        return;
+    const std::lock_guard lock(m_newestMutex);
+    m_newest = nullptr;
+    m_deliveryDue = false;
 }
 
 void PipeWireDisplayStream::handleStillTimer() {
-    if (!m_held && m_state == State::streaming && m_callbacks.onStill)
+    if (!m_deliveryDue && m_state == State::streaming && m_callbacks.onStill)
         m_callbacks.onStill();
 }
 
-void PipeWireDisplayStream::deliver(const spa_buffer& buffer) {
-    m_lastDelivery = std::chrono::steady_clock::now();
+// The newest image replaces the one kept before, which goes back to PipeWire once no reader can reach it. The
+// compositor draws into the other buffers meanwhile, and nothing is copied.
+void PipeWireDisplayStream::keepNewest(pw_buffer* buffer) {
+    pw_buffer* previous = nullptr;
+    {
+        const std::lock_guard lock(m_newestMutex);
+        previous = std::exchange(m_newest, buffer);
+    }
+    if (previous)
+        pw_stream_queue_buffer(m_stream, previous);
+}
+
+void PipeWireDisplayStream::releaseNewest() {
+    m_deliveryDue = false;
+    keepNewest(nullptr);
+}
+
+void PipeWireDisplayStream::deliverNewest() {
+    m_deliveryDue = false;
     // Frames come only when the screen changes: without one for two intervals, it stands still.
     timespec stillAfter =
         toTimespec(std::max<std::chrono::nanoseconds>(2 * m_minimumInterval, std::chrono::seconds(1)));
     pw_loop_update_timer(pw_thread_loop_get_loop(m_loop), m_stillTimer, &stillAfter, nullptr, false);
     if (!m_callbacks.onImage)
         return;
-    const spa_data& data = buffer.datas[0];
+    const spa_data& data = m_newest->buffer->datas[0];
     const PipeWireMappedData memory(data);
     if (!memory.start())
         return;
     PipeWireImageRows image(m_format.imageIn(data, memory.start()), m_format.isRedFirst());
+    // The interval counts from the call itself: mapping a large image takes a varying while before it.
+    m_lastDelivery = std::chrono::steady_clock::now();
     m_callbacks.onImage(image);
 }
 
-// Kept out of PipeWire's pool until it is delivered or a newer one replaces it: the compositor draws into
-// the other buffers meanwhile, and nothing is copied.
-void PipeWireDisplayStream::hold(pw_buffer* buffer) {
-    if (m_held) {
-        pw_stream_queue_buffer(m_stream, m_held);
-    } else {
+// The newest image is delivered once the interval is over, unless a newer one replaces it before.
+void PipeWireDisplayStream::holdBack() {
+    if (!m_deliveryDue) {
         timespec delay = toTimespec(m_lastDelivery + m_minimumInterval - std::chrono::steady_clock::now());
         timespec soon{0, 1};
         pw_loop_update_timer(pw_thread_loop_get_loop(m_loop), m_holdTimer,
                              delay.tv_sec > 0 || delay.tv_nsec > 0 ? &delay : &soon, nullptr, false);
     }
-    m_held = buffer;
+    m_deliveryDue = true;
 }
 
 void PipeWireDisplayStream::handlePortalClosed() {
@@ -404,6 +432,7 @@ void PipeWireDisplayStream::end(const QString& reason) {
         m_endReason = reason;
         m_stateChanged.notify_all();
     }
+    releaseNewest();
     if (previous == State::streaming && m_callbacks.onEnded)
         m_callbacks.onEnded(reason);
 }

@@ -19,7 +19,6 @@ struct pw_stream;
 struct pw_registry;
 struct pw_buffer;
 struct spa_source;
-struct spa_buffer;
 
 // The display of a Wayland session, through the desktop's ScreenCast portal and PipeWire. `start()` opens a
 // portal session (resumed with the stored restore token, so the dialog appears only the first time), stores
@@ -28,6 +27,8 @@ struct spa_buffer;
 // thread of its own, which is where images are delivered. Frames come only when the screen changes. Some
 // compositors ignore the frame-rate limit: images closer together than `minimumInterval` are held back, and
 // the latest held one is delivered when the interval is over, so the last change on screen is never lost.
+// The newest image stays in its buffer, out of PipeWire's pool, until a newer one replaces it, so that
+// `readArea` can read from it at any time without a copy of the whole screen.
 class PipeWireDisplayStream final : public DisplayStream {
 public:
     explicit PipeWireDisplayStream(std::shared_ptr<RestoreTokenStore> tokens,
@@ -40,6 +41,8 @@ public:
     void stop() override;
     // The size of the images, as PipeWire negotiated it (the portal's logical size of the monitor).
     QSize displaySize() const override;
+    // From the newest image's buffer (the one delivered last, or a newer one held back for delivery).
+    Frame readArea(const QRect& area, std::vector<std::uint8_t>& target) override;
 
 private:
     enum class State { idle, connecting, streaming, ended };
@@ -58,8 +61,10 @@ private:
     void handleHoldTimer();
     void handleStillTimer();
     void handleRemovedBuffer(struct pw_buffer* buffer);
-    void deliver(const struct spa_buffer& buffer);
-    void hold(struct pw_buffer* buffer);
+    void keepNewest(struct pw_buffer* buffer);
+    void releaseNewest();
+    void deliverNewest();
+    void holdBack();
     void end(const QString& reason);
     void handlePortalClosed();
 
@@ -87,11 +92,13 @@ private:
     QString m_endReason;
     bool m_portalClosed = false;
 
-    // The negotiated format, and the buffer held back for delivery (on the PipeWire thread).
-    PipeWireVideoFormat m_format;
+    // On the PipeWire thread only.
     std::chrono::steady_clock::time_point m_lastDelivery{};
-    struct pw_buffer* m_held = nullptr;
+    bool m_deliveryDue = false; // m_newest is held back until the interval is over
 
-    mutable std::mutex m_sizeMutex; // guards m_displaySize, written on the PipeWire thread
-    QSize m_displaySize;
+    // The negotiated format and the newest buffer, kept out of PipeWire's pool. Only the PipeWire thread
+    // changes them, under the mutex, and reads them without it; readers on other threads hold it.
+    mutable std::mutex m_newestMutex;
+    PipeWireVideoFormat m_format;
+    struct pw_buffer* m_newest = nullptr;
 };

@@ -32,10 +32,11 @@ public:
     bool fits(const spa_buffer& buffer) const;
     // The image of a data block that fits, once its memory is at `memory`.
     Frame imageIn(const spa_data& data, const std::uint8_t* memory) const;
+    // The bytes from one row of the image in a data block to the next.
+    std::ptrdiff_t strideOf(const spa_data& data) const;
 
 private:
     PipeWireVideoFormat(std::uint32_t format, int width, int height);
-    std::ptrdiff_t strideOf(const spa_data& data) const;
 
     std::uint32_t m_format = 0;
     int m_width = 0;
