@@ -25,7 +25,7 @@ PipeWireVideoFormat negotiated(spa_video_format format) {
 
 // The block of a padded image whose pixel (x, y) holds the bytes x, 10 + y, 100 + 10y + x, 0x7f in memory
 // order; padding and what precedes the image are 0xee.
-std::vector<std::uint8_t> block() {
+std::vector<std::uint8_t> paddedImage() {
     std::vector<std::uint8_t> bytes(offset + std::size_t(stride) * height, 0xee);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -44,7 +44,7 @@ public:
     static constexpr std::size_t fileStart = 100;
 
     Block()
-        : m_bytes(block())
+        : m_bytes(paddedImage())
         , m_chunk{offset, std::uint32_t(m_bytes.size()) - offset, stride, 0}
         , m_fd(memfd_create("sorvane-test", MFD_CLOEXEC)) {
         m_data.type = SPA_DATA_MemPtr;
