@@ -2,6 +2,7 @@
 
 #include "Services/Detection/FinderPatternScanner.h"
 #include "Services/Detection/LuminanceImage.h"
+#include "Services/Detection/SeamCloser.h"
 #include "Utilities/Log.h"
 #include "Utilities/WallClock.h"
 
@@ -9,6 +10,7 @@
 #include <ZXing/ReadBarcode.h>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <ctime>
 #include <exception>
 #include <utility>
@@ -172,6 +174,54 @@ void readRegion(const LuminanceImage& image, const CandidateRegion& region, ZXin
     readArea(part, {0, 0, part.width(), part.height()}, {region.left, region.top}, regionHints(), results);
 }
 
+// Seams between a terminal's character cells are told from modules at least twice their width.
+bool mayHoldSeams(const CandidateRegion& region) {
+    return std::any_of(region.patterns.begin(), region.patterns.end(), [](const FinderPattern& pattern) {
+        return pattern.moduleSize >= 2 * SeamCloser::widestSeam;
+    });
+}
+
+// A black-and-white image: the fixed threshold reads it as well as any binarizer.
+ZXing::DecodeHints blackAndWhiteHints() {
+    return frameHints();
+}
+
+// Where three finder patterns are known, the code itself: 3.5 modules beyond their centres, and a quarter
+// module more for the size's uncertainty. Cut out, it can be given a quiet zone of its own where a
+// terminal printed it against a dark background. Otherwise the whole region.
+Area codeArea(const CandidateRegion& region) {
+    if (region.patterns.size() != 3)
+        return {region.left, region.top, region.width, region.height};
+    double minX = region.patterns[0].x, maxX = minX, minY = region.patterns[0].y, maxY = minY, module = 0;
+    for (const FinderPattern& pattern : region.patterns) {
+        minX = std::min(minX, pattern.x);
+        maxX = std::max(maxX, pattern.x);
+        minY = std::min(minY, pattern.y);
+        maxY = std::max(maxY, pattern.y);
+        module += pattern.moduleSize / 3;
+    }
+    const double reach = 3.75 * module;
+    const int left = std::max(region.left, int(std::lround(minX - reach)));
+    const int top = std::max(region.top, int(std::lround(minY - reach)));
+    const int right = std::min(region.left + region.width, int(std::lround(maxX + reach)));
+    const int bottom = std::min(region.top + region.height, int(std::lround(maxY + reach)));
+    return {left, top, right - left, bottom - top};
+}
+
+// Reads the region again with the seams of a terminal's character cells closed, framed by a light margin
+// where its code's quiet zone is thin.
+void readSeamedRegion(const LuminanceImage& image, const CandidateRegion& region, ZXing::Results& results) {
+    double module = 0;
+    for (const FinderPattern& pattern : region.patterns)
+        module = std::max(module, pattern.moduleSize);
+    const Area area = codeArea(region);
+    const int margin = int(std::ceil(4 * module));
+    const LuminanceImage closed = SeamCloser::closed(
+        image.cropped(area.left, area.top, area.width, area.height, region.lightOnDark), margin);
+    readArea(closed, {0, 0, closed.width(), closed.height()}, {area.left - margin, area.top - margin},
+             blackAndWhiteHints(), results);
+}
+
 // The finder patterns of a frame, found once and counted in its parts. The scan stops at `limit`: below the
 // last pattern found, nothing is known.
 class PatternMap {
@@ -234,6 +284,8 @@ ZXing::Results readCodes(const LuminanceImage& image, std::stop_token stop,
         if (!budget.take(area, patterns, closeLookPasses))
             break;
         readRegion(image, region, results);
+        if (mayHoldSeams(region) && !isExplained(region, results) && budget.take(area, patterns))
+            readSeamedRegion(image, region, results);
         ++looks;
     }
     return results;
