@@ -1,5 +1,7 @@
 #include "ScreenFrames.h"
 
+#include "TerminalFrames.h"
+
 #include "Services/ScreenCapture/CaptureConfiguration.h"
 #include "Services/ScreenCapture/FrameReducer.h"
 #include "support/QrImages.h"
@@ -410,6 +412,8 @@ std::vector<ScreenFrame> referenceSet() {
     std::vector<ScreenFrame> frames;
     for (int i = 0; i < 160; ++i)
         frames.push_back(referenceFrame(i));
+    for (ScreenFrame& frame : terminalFrames())
+        frames.push_back(std::move(frame));
     return frames;
 }
 

@@ -17,8 +17,6 @@ constexpr int swing = 24;                              // brightness change that
 constexpr double groupReach = 100;    // modules between patterns of one code (versions up to about 20)
 constexpr int decoderThreshold = 127; // the decoder's fixed threshold: darker is dark, brighter light
 constexpr double regionMargin = 8;    // modules from a pattern's centre to beyond the code's quiet zone
-constexpr int widestSeam = SeamCloser::widestSeam;
-constexpr int minimumSeamedModule = 2 * widestSeam; // px: thinner modules are crossed as they are
 
 // Follows a line of pixels and tells where a new run of light or dark begins. Along swings: when the
 // brightness has moved `swing` away from the extreme of the current run, against the run's direction.
@@ -70,9 +68,9 @@ bool hasFinderRatios(const Runs& runs) {
 // The lengths of the first three runs met walking from `start` (counted in) along a line, or false when
 // the line ends or `limit` pixels pass first. Where `seam` is not 0, two traits of codes printed in a
 // terminal are allowed for: runs of at most `seam` pixels after the first are taken for the seams between
-// character cells (the run before them goes on), and a third run that lasts until the walk ends, the
-// pattern's outer ring merging with a dark background where the terminal printed no quiet zone, counts as
-// wide as the second.
+// character cells (the run before them goes on), and the third run, the pattern's outer ring, which merges
+// with the terminal's background where the quiet zone is thin or missing, counts at most as wide as the
+// second, even when it lasts until the walk ends.
 template <Edges edges>
 bool runsFrom(const std::uint8_t* start, std::ptrdiff_t stride, int available, int limit, bool light,
               int seam, std::array<int, 3>& lengths) {
@@ -90,11 +88,13 @@ bool runsFrom(const std::uint8_t* start, std::ptrdiff_t stride, int available, i
         previousStart = runStart;
         runStart = i;
         if (found == 3)
-            return true;
+            break;
     }
-    if (seam == 0 || found != 2)
+    if (seam == 0)
+        return found == 3;
+    if (found < 2)
         return false;
-    lengths[2] = lengths[1];
+    lengths[2] = found == 3 ? std::min(lengths[2], lengths[1]) : lengths[1];
     return true;
 }
 
@@ -136,7 +136,7 @@ bool confirm(const LuminanceImage& image, int x, int y, const Runs& across, bool
         return *std::max_element(runs.begin(), runs.end()) == runs[2];
     };
     // Along swings, a pattern of modules wide enough to tell them from seams is crossed through them.
-    const int seam = edges == Edges::swings && total >= 7 * minimumSeamedModule ? widestSeam : 0;
+    const int seam = edges == Edges::swings ? SeamCloser::widestSeam(total / 7.0) : 0;
     Runs vertical, horizontal, diagonal;
     int offset = 0;
     if (!crossingRuns<edges>(image, x, y, width, y + 1, height - y, spread * total, lightCentre, seam,

@@ -174,11 +174,17 @@ void readRegion(const LuminanceImage& image, const CandidateRegion& region, ZXin
     readArea(part, {0, 0, part.width(), part.height()}, {region.left, region.top}, regionHints(), results);
 }
 
-// Seams between a terminal's character cells are told from modules at least twice their width.
+// The module size of the region's largest finder pattern.
+double largestModule(const CandidateRegion& region) {
+    double module = 0;
+    for (const FinderPattern& pattern : region.patterns)
+        module = std::max(module, pattern.moduleSize);
+    return module;
+}
+
+// Whether the region's modules are wide enough to be told from the seams between a terminal's cells.
 bool mayHoldSeams(const CandidateRegion& region) {
-    return std::any_of(region.patterns.begin(), region.patterns.end(), [](const FinderPattern& pattern) {
-        return pattern.moduleSize >= 2 * SeamCloser::widestSeam;
-    });
+    return SeamCloser::widestSeam(largestModule(region)) > 0;
 }
 
 // A black-and-white image: the fixed threshold reads it as well as any binarizer.
@@ -211,13 +217,12 @@ Area codeArea(const CandidateRegion& region) {
 // Reads the region again with the seams of a terminal's character cells closed, framed by a light margin
 // where its code's quiet zone is thin.
 void readSeamedRegion(const LuminanceImage& image, const CandidateRegion& region, ZXing::Results& results) {
-    double module = 0;
-    for (const FinderPattern& pattern : region.patterns)
-        module = std::max(module, pattern.moduleSize);
+    const double module = largestModule(region);
     const Area area = codeArea(region);
     const int margin = int(std::ceil(4 * module));
-    const LuminanceImage closed = SeamCloser::closed(
-        image.cropped(area.left, area.top, area.width, area.height, region.lightOnDark), margin);
+    const LuminanceImage closed =
+        SeamCloser::closed(image.cropped(area.left, area.top, area.width, area.height, region.lightOnDark),
+                           SeamCloser::widestSeam(module), margin);
     readArea(closed, {0, 0, closed.width(), closed.height()}, {area.left - margin, area.top - margin},
              blackAndWhiteHints(), results);
 }

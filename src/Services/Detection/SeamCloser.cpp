@@ -27,10 +27,11 @@ std::array<int, 2> extremeLevels(const LuminanceImage& image) {
     return {low, high};
 }
 
-bool runLongerThanSeamAt(const std::uint8_t* start, std::ptrdiff_t stride, int length, int i) {
-    if (i + SeamCloser::widestSeam >= length)
+bool runLongerThanSeamAt(const std::uint8_t* start, std::ptrdiff_t stride, int length, int i,
+                         int widestSeam) {
+    if (i + widestSeam >= length)
         return false;
-    for (int k = 1; k <= SeamCloser::widestSeam; ++k) {
+    for (int k = 1; k <= widestSeam; ++k) {
         if (start[(i + k) * stride] != start[i * stride])
             return false;
     }
@@ -39,15 +40,15 @@ bool runLongerThanSeamAt(const std::uint8_t* start, std::ptrdiff_t stride, int l
 
 // Gives the runs of at most `widestSeam` pixels between longer runs of the other colour along one line of
 // `length` pixels, `stride` apart, that colour.
-void closeLine(std::uint8_t* start, std::ptrdiff_t stride, int length) {
+void closeLine(std::uint8_t* start, std::ptrdiff_t stride, int length, int widestSeam) {
     int previousStart = -1, runStart = 0;
     for (int i = 1; i <= length; ++i) {
         if (i < length && start[i * stride] == start[(i - 1) * stride])
             continue;
         // The run [runStart, i) has ended; the one before it began at previousStart.
         const int seam = i - runStart, before = runStart - previousStart;
-        if (previousStart >= 0 && seam <= SeamCloser::widestSeam && before > SeamCloser::widestSeam &&
-            runLongerThanSeamAt(start, stride, length, i)) {
+        if (previousStart >= 0 && seam <= widestSeam && before > widestSeam &&
+            runLongerThanSeamAt(start, stride, length, i, widestSeam)) {
             for (int k = runStart; k < i; ++k)
                 start[k * stride] = start[i * stride];
             runStart = previousStart; // the run before goes on through the seam
@@ -60,7 +61,11 @@ void closeLine(std::uint8_t* start, std::ptrdiff_t stride, int length) {
 
 } // namespace
 
-LuminanceImage SeamCloser::closed(const LuminanceImage& image, int margin) {
+int SeamCloser::widestSeam(double moduleSize) {
+    return moduleSize < 4 ? 0 : int(moduleSize / 3);
+}
+
+LuminanceImage SeamCloser::closed(const LuminanceImage& image, int widestSeam, int margin) {
     const auto [low, high] = extremeLevels(image);
     if (high - low < leastContrast)
         return image;
@@ -74,8 +79,9 @@ LuminanceImage SeamCloser::closed(const LuminanceImage& image, int margin) {
             target[x] = source[x] > threshold ? light : dark;
     }
     for (int y = margin; y < margin + image.height(); ++y)
-        closeLine(pixels.data() + std::size_t(y) * std::size_t(width) + margin, 1, image.width());
+        closeLine(pixels.data() + std::size_t(y) * std::size_t(width) + margin, 1, image.width(), widestSeam);
     for (int x = margin; x < margin + image.width(); ++x)
-        closeLine(pixels.data() + std::size_t(margin) * std::size_t(width) + x, width, image.height());
+        closeLine(pixels.data() + std::size_t(margin) * std::size_t(width) + x, width, image.height(),
+                  widestSeam);
     return LuminanceImage(width, height, std::move(pixels));
 }
