@@ -1,5 +1,6 @@
 #include "Services/Detection/QRDetectionService.h"
 
+#include "Services/Detection/CodeOutline.h"
 #include "Services/Detection/FinderPatternScanner.h"
 #include "Services/Detection/LuminanceImage.h"
 #include "Services/Detection/SeamCloser.h"
@@ -192,26 +193,12 @@ ZXing::DecodeHints blackAndWhiteHints() {
     return frameHints();
 }
 
-// Where three finder patterns are known, the code itself: 3.5 modules beyond their centres, and a quarter
-// module more for the size's uncertainty. Cut out, it can be given a quiet zone of its own where a
-// terminal printed it against a dark background. Otherwise the whole region.
+// The code itself where its three finder patterns are known: cut out, it can be given a quiet zone of its
+// own where a terminal printed it against a dark background. Otherwise the whole region.
 Area codeArea(const CandidateRegion& region) {
-    if (region.patterns.size() != 3)
-        return {region.left, region.top, region.width, region.height};
-    double minX = region.patterns[0].x, maxX = minX, minY = region.patterns[0].y, maxY = minY, module = 0;
-    for (const FinderPattern& pattern : region.patterns) {
-        minX = std::min(minX, pattern.x);
-        maxX = std::max(maxX, pattern.x);
-        minY = std::min(minY, pattern.y);
-        maxY = std::max(maxY, pattern.y);
-        module += pattern.moduleSize / 3;
-    }
-    const double reach = 3.75 * module;
-    const int left = std::max(region.left, int(std::lround(minX - reach)));
-    const int top = std::max(region.top, int(std::lround(minY - reach)));
-    const int right = std::min(region.left + region.width, int(std::lround(maxX + reach)));
-    const int bottom = std::min(region.top + region.height, int(std::lround(maxY + reach)));
-    return {left, top, right - left, bottom - top};
+    if (const auto code = CodeOutline::of(region))
+        return {code->left, code->top, code->width, code->height};
+    return {region.left, region.top, region.width, region.height};
 }
 
 // Reads the region again with the seams of a terminal's character cells closed, framed by a light margin
