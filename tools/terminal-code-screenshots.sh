@@ -42,7 +42,8 @@ shot() {
     shift 5
     local title="code-$name"
     printf '%s' "$payload" > "$out/.payload"
-    local show="clear; qrencode -t $type -m $margin -r '$out/.payload'; sleep 60"
+    # As typed at a prompt: the command's line lies right above the code.
+    local show="clear; echo '~\$ qrencode -t $type -m $margin < kod.txt'; qrencode -t $type -m $margin -r '$out/.payload'; sleep 60"
     case $terminal in
     xterm) xterm -T "$title" "$@" -e sh -c "$show" & ;;
     urxvt) urxvt -title "$title" "$@" -e sh -c "$show" & ;;
