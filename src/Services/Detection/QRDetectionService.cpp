@@ -210,6 +210,8 @@ void readSeamedRegion(const LuminanceImage& image, const CandidateRegion& region
     const LuminanceImage closed =
         SeamCloser::closed(image.cropped(area.left, area.top, area.width, area.height, region.lightOnDark),
                            SeamCloser::widestSeam(module), margin);
+    if (closed.width() == 0)
+        return;
     readArea(closed, {0, 0, closed.width(), closed.height()}, {area.left - margin, area.top - margin},
              blackAndWhiteHints(), results);
 }

@@ -27,6 +27,7 @@ std::array<int, 2> extremeLevels(const LuminanceImage& image) {
     return {low, high};
 }
 
+// Whether the run beginning at `i` is longer than a seam.
 bool runLongerThanSeamAt(const std::uint8_t* start, std::ptrdiff_t stride, int length, int i,
                          int widestSeam) {
     if (i + widestSeam >= length)
@@ -68,7 +69,7 @@ int SeamCloser::widestSeam(double moduleSize) {
 LuminanceImage SeamCloser::closed(const LuminanceImage& image, int widestSeam, int margin) {
     const auto [low, high] = extremeLevels(image);
     if (high - low < leastContrast)
-        return image;
+        return {};
     const int threshold = (low + high) / 2;
     const int width = image.width() + 2 * margin, height = image.height() + 2 * margin;
     std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height), light);

@@ -14,6 +14,6 @@ public:
     // The image made black and white against the midpoint of its darkest and lightest levels, with every
     // run of at most `widestSeam` pixels between two longer runs of the other colour, across rows and down
     // columns, given that colour; then framed by `margin` light pixels, where a code's thin quiet zone
-    // ends against a dark background. An image without contrast comes back as it is.
+    // ends against a dark background. An image without contrast, which holds no code, gives an empty one.
     static LuminanceImage closed(const LuminanceImage& image, int widestSeam, int margin);
 };
