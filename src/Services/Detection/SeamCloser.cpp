@@ -63,7 +63,7 @@ void closeLine(std::uint8_t* start, std::ptrdiff_t stride, int length, int wides
 } // namespace
 
 int SeamCloser::widestSeam(double moduleSize) {
-    return moduleSize < 4 ? 0 : int(moduleSize / 3);
+    return moduleSize < 5 ? 0 : int(moduleSize / 3);
 }
 
 LuminanceImage SeamCloser::closed(const LuminanceImage& image, int widestSeam, int margin) {

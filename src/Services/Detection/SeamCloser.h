@@ -8,7 +8,7 @@
 class SeamCloser {
 public:
     // The widest line, in pixels, taken for a seam between modules of the size: a third of it, and none
-    // where modules are thinner than 4 px, too thin to be told from their seams.
+    // where modules are thinner than 5 px, too thin to be told from their seams.
     static int widestSeam(double moduleSize);
 
     // The image made black and white against the midpoint of its darkest and lightest levels, with every
