@@ -1,9 +1,8 @@
 #include "ScreenFrames.h"
 
-#include "TerminalFrames.h"
-
 #include "Services/ScreenCapture/CaptureConfiguration.h"
 #include "Services/ScreenCapture/FrameReducer.h"
+#include "TerminalFrames.h"
 #include "support/QrImages.h"
 
 #include <QBuffer>
