@@ -132,64 +132,87 @@ QImage reducedScreen(const QImage& native) {
         .copy();
 }
 
-ScreenFrame terminalFrame(int index) {
-    Random random(104729u * unsigned(index) + 31u);
-    const std::vector<QSize> sizes{{1920, 1080}, {1920, 1080}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
-    const QSize size = random.pick(sizes);
-    const double scale = size.width() / 1920.0;
-    const TerminalTheme& theme = random.pick(terminalThemes());
-    const TerminalFont spec{random.pick(std::vector<QString>{"DejaVu Sans Mono", "Liberation Mono"}),
-                            int(std::lround(random.between(10, 18) * scale)),
-                            int(std::lround(random.between(0, 1) * scale)), random.chance(0.25) ? 1 : 0};
-    const bool ansi = random.chance(0.4);
-    const int margin = random.pick(std::vector<int>{1, 1, 2, 4});
-    const PlacedCode code{terminalPayload(random, index),
-                          terminal | (!ansi && !theme.dark ? lightOnDark : 0u)};
+// How one terminal shows its code, chosen at random.
+struct TerminalLook {
+    QSize screen;
+    double scale; // of the desktop's interface, against a 1920 px wide screen
+    TerminalTheme theme;
+    TerminalFont font;
+    bool ansi;  // printed with ANSIUTF8: white on black whatever the theme
+    int margin; // qrencode's quiet zone, in modules
+};
 
-    QImage native(size, QImage::Format_RGB32);
-    QPainter painter(&native);
+TerminalLook randomLook(Random& random) {
+    const std::vector<QSize> sizes{{1920, 1080}, {1920, 1080}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+    TerminalLook look;
+    look.screen = random.pick(sizes);
+    look.scale = look.screen.width() / 1920.0;
+    look.theme = random.pick(terminalThemes());
+    look.font = {random.pick(std::vector<QString>{"DejaVu Sans Mono", "Liberation Mono"}),
+                 int(std::lround(random.between(10, 18) * look.scale)),
+                 int(std::lround(random.between(0, 1) * look.scale)), random.chance(0.25) ? 1 : 0};
+    look.ansi = random.chance(0.4);
+    look.margin = random.pick(std::vector<int>{1, 1, 2, 4});
+    return look;
+}
+
+void paintWallpaper(QPainter& painter, QSize size, Random& random) {
     QLinearGradient wallpaper(0, 0, size.width(), size.height());
     wallpaper.setColorAt(0, QColor::fromHsv(random.between(0, 359), 120, 160));
     wallpaper.setColorAt(1, QColor::fromHsv(random.between(0, 359), 160, 60));
-    painter.fillRect(native.rect(), wallpaper);
+    painter.fillRect(QRect(QPoint(0, 0), size), wallpaper);
+}
 
-    const QFont font = terminalFont(spec);
-    const int lineHeight = QFontMetrics(font).height() + spec.extraLineSpacing;
-    const QStringList printed = printedCode(code.payload, ansi, margin);
-    const QStringList before{QStringLiteral("kisi@makine:~$ qrencode -t %1 -m %2 < kod.txt")
-                                 .arg(ansi ? "ANSIUTF8" : "UTF8")
-                                 .arg(margin)};
-    const QStringList after{QStringLiteral("kisi@makine:~$ ")};
-    const int titleHeight = int(28 * scale);
-    const QSize window(
-        std::min(size.width(), int(QFontMetrics(font).horizontalAdvance(QLatin1Char('M')) * 100)),
-        std::min(size.height(), titleHeight + lineHeight * int(printed.size() + 4)));
-    const QPoint corner(random.between(0, size.width() - window.width()),
-                        random.between(0, size.height() - window.height()));
+// A terminal window somewhere on the screen: the command's line, the printed code and a new prompt.
+void paintTerminal(QPainter& painter, const TerminalLook& look, const QStringList& printed, Random& random) {
+    const QFont font = terminalFont(look.font);
+    const QFontMetrics metrics(font);
+    const int lineHeight = metrics.height() + look.font.extraLineSpacing;
+    const int titleHeight = int(28 * look.scale);
+    const QSize window(std::min(look.screen.width(), metrics.horizontalAdvance(QLatin1Char('M')) * 100),
+                       std::min(look.screen.height(), titleHeight + lineHeight * int(printed.size() + 4)));
+    const QPoint corner(random.between(0, look.screen.width() - window.width()),
+                        random.between(0, look.screen.height() - window.height()));
+    const TerminalTheme& theme = look.theme;
     painter.fillRect(QRect(corner, window), theme.background);
     painter.fillRect(QRect(corner, QSize(window.width(), titleHeight)),
                      theme.dark ? QColor("#3c3c3c") : QColor("#d6d6d6"));
-    const QPoint text = corner + QPoint(int(4 * scale), titleHeight + int(2 * scale));
-    paintLines(painter, text, before, font, lineHeight, theme.prompt, theme.background);
-    const QColor foreground = ansi ? QColor(Qt::white) : theme.text,
-                 background = ansi ? QColor(Qt::black) : theme.background;
-    paintLines(painter, text + QPoint(0, lineHeight), printed, font, lineHeight, foreground, background);
-    paintLines(painter, text + QPoint(0, lineHeight * int(printed.size() + 1)), after, font, lineHeight,
-               theme.prompt, theme.background);
+    const QPoint text = corner + QPoint(int(4 * look.scale), titleHeight + int(2 * look.scale));
+    const QString command = QStringLiteral("kisi@makine:~$ qrencode -t %1 -m %2 < kod.txt")
+                                .arg(look.ansi ? "ANSIUTF8" : "UTF8")
+                                .arg(look.margin);
+    paintLines(painter, text, {command}, font, lineHeight, theme.prompt, theme.background);
+    paintLines(painter, text + QPoint(0, lineHeight), printed, font, lineHeight,
+               look.ansi ? QColor(Qt::white) : theme.text, look.ansi ? QColor(Qt::black) : theme.background);
+    paintLines(painter, text + QPoint(0, lineHeight * int(printed.size() + 1)),
+               {QStringLiteral("kisi@makine:~$ ")}, font, lineHeight, theme.prompt, theme.background);
+}
+
+ScreenFrame terminalFrame(int index) {
+    Random random(104729u * unsigned(index) + 31u);
+    const TerminalLook look = randomLook(random);
+    // UTF8 draws the light modules in the text colour: on a light theme the code comes out light on dark.
+    PlacedCode code{terminalPayload(random, index),
+                    terminal | (!look.ansi && !look.theme.dark ? lightOnDark : 0u)};
+    if (look.screen.width() > 1920)
+        code.traits |= reducedFromLarger;
+
+    QImage native(look.screen, QImage::Format_RGB32);
+    QPainter painter(&native);
+    paintWallpaper(painter, look.screen, random);
+    paintTerminal(painter, look, printedCode(code.payload, look.ansi, look.margin), random);
     painter.end();
 
     ScreenFrame frame;
     frame.name = QStringLiteral("terminal%1-%2x%3-%4-%5px%6%7")
                      .arg(index)
-                     .arg(size.width())
-                     .arg(size.height())
-                     .arg(QString(spec.family).remove(QLatin1Char(' ')))
-                     .arg(spec.pixelSize)
-                     .arg(ansi ? "-ansi" : "-utf8")
-                     .arg(theme.dark ? "-dark" : "-light");
+                     .arg(look.screen.width())
+                     .arg(look.screen.height())
+                     .arg(QString(look.font.family).remove(QLatin1Char(' ')))
+                     .arg(look.font.pixelSize)
+                     .arg(look.ansi ? "-ansi" : "-utf8")
+                     .arg(look.theme.dark ? "-dark" : "-light");
     frame.codes.push_back(code);
-    if (size.width() > 1920)
-        frame.codes.back().traits |= reducedFromLarger;
     frame.image = reducedScreen(native);
     return frame;
 }
