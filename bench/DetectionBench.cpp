@@ -11,6 +11,7 @@
 #include "support/QrImages.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <ctime>
@@ -114,6 +115,13 @@ void detectWithSecondLooksOnTinyCodeGrid(benchmark::State& state) {
         state.SkipWithError("a search took longer than 250 ms");
 }
 BENCHMARK(detectWithSecondLooksOnTinyCodeGrid)->Unit(benchmark::kMillisecond);
+// Dark lines across the image every `period` rows, as a terminal leaves between its character cells.
+QImage withSeams(QImage image, int period) {
+    QPainter painter(&image);
+    for (int y = period - 1; y < image.height(); y += period)
+        painter.fillRect(0, y, image.width(), 1, Qt::black);
+    return image;
+}
 
 void registerHostileFrames() {
     const auto add = [](const std::string& name, QImage (*make)()) {
@@ -130,6 +138,9 @@ void registerHostileFrames() {
         return HostileFrames::finderPatternFlood(880, {"#787878", "#888888"});
     });
     add("finderPatterns880Stretched", [] { return HostileFrames::finderPatternFlood(880, {.stretch = 3}); });
+    // Large patterns cut by seams and merging with dark lines: each group gets the look through seams too.
+    add("finderPatterns170Seamed", [] { return withSeams(HostileFrames::finderPatternFlood(170), 17); });
+    add("finderPatterns448Seamed", [] { return withSeams(HostileFrames::finderPatternFlood(448), 11); });
     add("smallCodes576", [] { return HostileFrames::codeGrid(576); });
     add("smallCodes144", [] { return HostileFrames::codeGrid(144); });
     add("greyNoise", [] { return HostileFrames::noise(1, false); });

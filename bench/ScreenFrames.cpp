@@ -2,6 +2,7 @@
 
 #include "Services/ScreenCapture/CaptureConfiguration.h"
 #include "Services/ScreenCapture/FrameReducer.h"
+#include "TerminalFrames.h"
 #include "support/QrImages.h"
 
 #include <QBuffer>
@@ -412,6 +413,8 @@ std::vector<ScreenFrame> referenceSet() {
     for (int i = 0; i < 160; ++i)
         frames.push_back(referenceFrame(i));
     for (ScreenFrame& frame : tinyCodeFrames())
+        frames.push_back(std::move(frame));
+    for (ScreenFrame& frame : terminalFrames())
         frames.push_back(std::move(frame));
     return frames;
 }

@@ -47,6 +47,8 @@ run_packages+=(qt6-wayland)
 test_packages+=(i3-wm wmctrl foot wtype grim)
 # Static analysis (make lint).
 test_packages+=(clang-tidy cppcheck)
+# Terminals and fonts for the screenshots of codes printed in a terminal (tools/terminal-code-screenshots.sh).
+test_packages+=(rxvt-unicode alacritty libgl1-mesa-dri xfonts-base fonts-liberation2)
 
 if [[ "${1:-}" == "--list" && "${2:-}" == "build" ]]; then
   printf '%s\n' "${build_packages[@]}"

@@ -183,6 +183,28 @@ TEST(WatchCommandTest, PrintsACodeTooSmallToReadOnceTheFrameIsReduced) {
         << qPrintable(watch.errorOutput());
 }
 
+// A code as Linux users pass Wi-Fi settings: printed by `qrencode -t UTF8 -m 1` in a dark xterm, whose font
+// leaves seams between the character cells and whose background takes the place of the top quiet zone.
+TEST(WatchCommandTest, PrintsACodeShownInATerminal) {
+    const QString payload = QStringLiteral("WIFI:T:WPA;S:Ev-Agi-5G;P:correct-horse-battery-staple;;");
+    WatchProcess watch;
+    ASSERT_TRUE(watch.waitFor([&] { return watch.hasStarted(); })) << qPrintable(watch.errorOutput());
+
+    QProcess terminal;
+    terminal.start(QStringLiteral("xterm"),
+                   {QStringLiteral("-geometry"), QStringLiteral("60x32+300+200"), QStringLiteral("-fa"),
+                    QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"), QStringLiteral("11"),
+                    QStringLiteral("-bg"), QStringLiteral("#1e1e1e"), QStringLiteral("-fg"),
+                    QStringLiteral("#d4d4d4"), QStringLiteral("-e"), QStringLiteral("sh"),
+                    QStringLiteral("-c"), QStringLiteral("qrencode -t UTF8 -m 1 \"$0\"; sleep 120"),
+                    payload});
+    ASSERT_TRUE(terminal.waitForStarted());
+    EXPECT_TRUE(watch.waitFor([&] { return !watch.printsOf(payload).empty(); }, 60000))
+        << qPrintable(watch.errorOutput());
+    terminal.kill();
+    terminal.waitForFinished();
+}
+
 TEST(WatchCommandTest, AKilledWatchLeavesNoSharedMemoryBehind) {
     WatchProcess watch;
     ASSERT_TRUE(watch.waitFor([&] { return watch.hasStarted(); })) << qPrintable(watch.errorOutput());

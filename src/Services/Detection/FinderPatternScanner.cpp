@@ -1,5 +1,7 @@
 #include "Services/Detection/FinderPatternScanner.h"
 
+#include "Services/Detection/SeamCloser.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -64,21 +66,36 @@ bool hasFinderRatios(const Runs& runs) {
 }
 
 // The lengths of the first three runs met walking from `start` (counted in) along a line, or false when
-// the line ends or `limit` pixels pass first.
+// the line ends or `limit` pixels pass first. Where `seam` is not 0, two traits of codes printed in a
+// terminal are allowed for: runs of at most `seam` pixels after the first are taken for the seams between
+// character cells (the run before them goes on), and the third run, the pattern's outer ring, which merges
+// with the terminal's background where the quiet zone is thin or missing, counts at most as wide as the
+// second, even when it lasts until the walk ends.
 template <Edges edges>
 bool runsFrom(const std::uint8_t* start, std::ptrdiff_t stride, int available, int limit, bool light,
-              std::array<int, 3>& lengths) {
+              int seam, std::array<int, 3>& lengths) {
     RunTracker<edges> tracker(*start, light);
-    int found = 0, runStart = 0;
+    int found = 0, runStart = 0, previousStart = 0;
     for (int i = 1; i < std::min(available, limit); ++i) {
         if (!tracker.startsRun(start[i * stride]))
             continue;
+        if (found > 0 && i - runStart <= seam) {
+            --found;
+            runStart = previousStart;
+            continue;
+        }
         lengths[size_t(found++)] = i - runStart;
+        previousStart = runStart;
         runStart = i;
         if (found == 3)
-            return true;
+            break;
     }
-    return false;
+    if (seam == 0)
+        return found == 3;
+    if (found < 2)
+        return false;
+    lengths[2] = found == 3 ? std::min(lengths[2], lengths[1]) : lengths[1];
+    return true;
 }
 
 // The five runs crossing (x, y) along a line of pixels `stride` apart, `before` and `after` of them
@@ -86,11 +103,11 @@ bool runsFrom(const std::uint8_t* start, std::ptrdiff_t stride, int available, i
 // middle lies from (x, y).
 template <Edges edges>
 bool crossingRuns(const LuminanceImage& image, int x, int y, std::ptrdiff_t stride, int before, int after,
-                  int limit, bool lightCentre, Runs& runs, int& offset) {
+                  int limit, bool lightCentre, int seam, Runs& runs, int& offset) {
     const std::uint8_t* start = image.data() + std::ptrdiff_t(y) * image.width() + x;
     std::array<int, 3> back{}, ahead{};
-    if (!runsFrom<edges>(start, -stride, before, limit, lightCentre, back) ||
-        !runsFrom<edges>(start, stride, after, limit, lightCentre, ahead))
+    if (!runsFrom<edges>(start, -stride, before, limit, lightCentre, seam, back) ||
+        !runsFrom<edges>(start, stride, after, limit, lightCentre, seam, ahead))
         return false;
     runs = {back[2], back[1], back[0] + ahead[0] - 1, ahead[1], ahead[2]};
     offset = (ahead[0] - back[0]) / 2;
@@ -118,21 +135,23 @@ bool confirm(const LuminanceImage& image, int x, int y, const Runs& across, bool
     const auto centreLongest = [](const Runs& runs) {
         return *std::max_element(runs.begin(), runs.end()) == runs[2];
     };
+    // Along swings, a pattern of modules wide enough to tell them from seams is crossed through them.
+    const int seam = edges == Edges::swings ? SeamCloser::widestSeam(total / 7.0) : 0;
     Runs vertical, horizontal, diagonal;
     int offset = 0;
-    if (!crossingRuns<edges>(image, x, y, width, y + 1, height - y, spread * total, lightCentre, vertical,
-                             offset) ||
+    if (!crossingRuns<edges>(image, x, y, width, y + 1, height - y, spread * total, lightCentre, seam,
+                             vertical, offset) ||
         !similar(vertical))
         return false;
     y += offset;
-    if (!crossingRuns<edges>(image, x, y, 1, x + 1, width - x, spread * total, lightCentre, horizontal,
+    if (!crossingRuns<edges>(image, x, y, 1, x + 1, width - x, spread * total, lightCentre, seam, horizontal,
                              offset) ||
         !similar(horizontal))
         return false;
     x += offset;
     const int diagonalBefore = std::min(x, y) + 1, diagonalAfter = std::min(width - x, height - y);
     if (edges == Edges::swings && (!crossingRuns<edges>(image, x, y, width + 1, diagonalBefore, diagonalAfter,
-                                                        2 * total, lightCentre, diagonal, offset) ||
+                                                        2 * total, lightCentre, seam, diagonal, offset) ||
                                    !centreLongest(diagonal)))
         return false;
     pattern = {x + 0.5, y + 0.5, (totalOf(horizontal) + totalOf(vertical)) / 14.0, lightCentre};

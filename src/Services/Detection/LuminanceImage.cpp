@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 LuminanceImage::LuminanceImage(const Frame& frame)
     : m_width(frame.width)
@@ -20,6 +21,11 @@ LuminanceImage::LuminanceImage(const Frame& frame)
         target += m_width;
     }
 }
+
+LuminanceImage::LuminanceImage(int width, int height, std::vector<std::uint8_t> pixels)
+    : m_width(width)
+    , m_height(height)
+    , m_pixels(std::move(pixels)) {}
 
 LuminanceImage LuminanceImage::cropped(int left, int top, int width, int height, bool inverted) const {
     const int right = std::min(m_width, left + width), bottom = std::min(m_height, top + height);

@@ -11,6 +11,8 @@ public:
     LuminanceImage() = default;
     // Throws std::invalid_argument when the frame's rows are too short for its width.
     explicit LuminanceImage(const Frame& frame);
+    // Takes `pixels`, `width` × `height` of them row by row.
+    LuminanceImage(int width, int height, std::vector<std::uint8_t> pixels);
 
     int width() const { return m_width; }
     int height() const { return m_height; }

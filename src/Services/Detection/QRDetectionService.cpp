@@ -1,8 +1,10 @@
 #include "Services/Detection/QRDetectionService.h"
 
+#include "Services/Detection/CodeOutline.h"
 #include "Services/Detection/FinderPatternScanner.h"
 #include "Services/Detection/LuminanceImage.h"
 #include "Services/Detection/NativeLook.h"
+#include "Services/Detection/SeamCloser.h"
 #include "Services/Detection/TinyCodeLeads.h"
 #include "Utilities/Log.h"
 #include "Utilities/WallClock.h"
@@ -185,6 +187,47 @@ void readRegion(const LuminanceImage& image, const CandidateRegion& region, ZXin
     readArea(part, {0, 0, part.width(), part.height()}, {region.left, region.top}, regionHints(), results);
 }
 
+// The module size of the region's largest finder pattern.
+double largestModule(const CandidateRegion& region) {
+    double module = 0;
+    for (const FinderPattern& pattern : region.patterns)
+        module = std::max(module, pattern.moduleSize);
+    return module;
+}
+
+// Whether the region's modules are wide enough to be told from the seams between a terminal's cells.
+bool mayHoldSeams(const CandidateRegion& region) {
+    return SeamCloser::widestSeam(largestModule(region)) > 0;
+}
+
+// A black-and-white image: the fixed threshold reads it as well as any binarizer.
+ZXing::DecodeHints blackAndWhiteHints() {
+    return frameHints();
+}
+
+// The code itself where its three finder patterns are known: cut out, it can be given a quiet zone of its
+// own where a terminal printed it against a dark background. Otherwise the whole region.
+Area codeArea(const CandidateRegion& region) {
+    if (const auto code = CodeOutline::of(region))
+        return {code->left, code->top, code->width, code->height};
+    return {region.left, region.top, region.width, region.height};
+}
+
+// Reads the region again with the seams of a terminal's character cells closed, framed by a light margin
+// where its code's quiet zone is thin.
+void readSeamedRegion(const LuminanceImage& image, const CandidateRegion& region, ZXing::Results& results) {
+    const double module = largestModule(region);
+    const Area area = codeArea(region);
+    const int margin = int(std::ceil(4 * module));
+    const LuminanceImage closed =
+        SeamCloser::closed(image.cropped(area.left, area.top, area.width, area.height, region.lightOnDark),
+                           SeamCloser::widestSeam(module), margin);
+    if (closed.width() == 0)
+        return;
+    readArea(closed, {0, 0, closed.width(), closed.height()}, {area.left - margin, area.top - margin},
+             blackAndWhiteHints(), results);
+}
+
 // The finder patterns of a frame, found once and counted in its parts. The scan stops at `limit`: below the
 // last pattern found, nothing is known.
 class PatternMap {
@@ -278,6 +321,8 @@ ZXing::Results readCodes(const LuminanceImage& image, NativeAreaReader* native, 
         if (!budget.take(area, patterns, closeLookPasses))
             break;
         readRegion(image, region, results);
+        if (mayHoldSeams(region) && !isExplained(region, results) && budget.take(area, patterns))
+            readSeamedRegion(image, region, results);
         ++looks;
     }
     if (native && native->scale() >= nativeScaleAtLeast)
