@@ -1,5 +1,6 @@
 #include "Services/Detection/QRDetectionService.h"
 
+#include "Services/Detection/CodeOutline.h"
 #include "Services/Detection/FinderPatternScanner.h"
 #include "Services/Detection/LuminanceImage.h"
 #include "Utilities/Log.h"
@@ -9,8 +10,10 @@
 #include <ZXing/ReadBarcode.h>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -34,6 +37,9 @@ constexpr int maxSplits = 3;
 // scales when the first reading finds nothing, which may double its cost.
 constexpr int maxCloseLooks = 8;
 constexpr int closeLookPasses = 2;
+
+// Modules narrower than this, in pixels, the close look reads at twice the size.
+constexpr double smallModule = 2;
 
 // The decoder work one frame may cost, counted in pixels read: each triple of finder patterns the decoder
 // compares costs about as much as `pixelsPerTriple` pixels, each of the 256 likeliest triples it then
@@ -165,11 +171,61 @@ void readArea(const LuminanceImage& image, const Area& area, ZXing::PointI origi
     }
 }
 
-// Reads the region closely (inverted if its code is light on dark) and adds what it finds.
+// Reads the image and adds the codes not read before, their corners moved into the frame by `toFrame`;
+// tells whether it found any.
+template <typename ToFrame>
+bool readMoved(const LuminanceImage& part, ToFrame toFrame, ZXing::Results& results) {
+    const ZXing::ImageView view(part.data(), part.width(), part.height(), ZXing::ImageFormat::Lum);
+    bool found = false;
+    for (ZXing::Result& result : ZXing::ReadBarcodes(view, regionHints())) {
+        ZXing::Position position = result.position();
+        for (auto& point : position)
+            point = toFrame(point);
+        result.setPosition(position);
+        if (!isAlreadyRead(result, results)) {
+            results.push_back(std::move(result));
+            found = true;
+        }
+    }
+    return found;
+}
+
+// Reads the region closely (inverted if its code is light on dark) and adds what it finds. Where modules
+// are smaller than `smallModule`, the region is read at twice its size: the local-average binarizer then
+// separates modules it would otherwise blend.
 void readRegion(const LuminanceImage& image, const CandidateRegion& region, ZXing::Results& results) {
     const LuminanceImage part =
         image.cropped(region.left, region.top, region.width, region.height, region.lightOnDark);
-    readArea(part, {0, 0, part.width(), part.height()}, {region.left, region.top}, regionHints(), results);
+    const bool small =
+        std::any_of(region.patterns.begin(), region.patterns.end(),
+                    [](const FinderPattern& pattern) { return pattern.moduleSize < smallModule; });
+    const ZXing::PointI origin(region.left, region.top);
+    if (small)
+        readMoved(
+            part.doubled(), [&](ZXing::PointI point) { return origin + point / 2; }, results);
+    else
+        readMoved(
+            part, [&](ZXing::PointI point) { return origin + point; }, results);
+}
+
+// A region the close look leaves unexplained, where three finder patterns stand as a code's do, may hold a
+// code printed without a quiet zone, against other content, or one seen in a mirror: the code is cut out
+// alone, with light around it, and read as it stands and then turned over.
+void readAlone(const LuminanceImage& image, const CandidateRegion& region, WorkBudget& budget,
+               ZXing::Results& results) {
+    const std::optional<CodeOutline> outline = CodeOutline::fromPatterns(region.patterns);
+    if (!outline)
+        return;
+    for (const bool mirrored : {false, true}) {
+        const CodeOutline::Isolated isolated = outline->isolate(image, region.lightOnDark, mirrored);
+        const auto toFrame = [&](ZXing::PointI point) {
+            const CodeOutline::Point inFrame = isolated.toImage(point.x, point.y);
+            return ZXing::PointI(int(std::lround(inFrame.x)), int(std::lround(inFrame.y)));
+        };
+        if (!budget.take({0, 0, isolated.image.width(), isolated.image.height()}, 3, closeLookPasses) ||
+            readMoved(isolated.image, toFrame, results))
+            return;
+    }
 }
 
 // The finder patterns of a frame, found once and counted in its parts. The scan stops at `limit`: below the
@@ -235,6 +291,8 @@ ZXing::Results readCodes(const LuminanceImage& image, std::stop_token stop,
             break;
         readRegion(image, region, results);
         ++looks;
+        if (!isExplained(region, results))
+            readAlone(image, region, budget, results);
     }
     return results;
 }
