@@ -207,6 +207,16 @@ template <Edges edges> bool beginsLight(const std::uint8_t* row, int width) {
     return true;
 }
 
+// The runs of a row as a finder pattern would have them. Where a code has no quiet zone, a surround
+// darker than the light before it joins the pattern's outer ring on the left into one long run; taken as
+// long as the ring on the right, the pattern is still seen. The crossings that confirm it start from its
+// centre and so end the ring where the surround begins.
+template <Edges edges> Runs withoutSurround(Runs runs) {
+    if (edges == Edges::swings)
+        runs[0] = std::min(runs[0], std::max(runs[4], runs[1]));
+    return runs;
+}
+
 template <Edges edges>
 void scanRow(const LuminanceImage& image, int y, size_t limit, std::vector<FinderPattern>& patterns) {
     const std::uint8_t* row = image.row(y);
@@ -221,13 +231,16 @@ void scanRow(const LuminanceImage& image, int y, size_t limit, std::vector<Finde
         std::rotate(runs.begin(), runs.begin() + 1, runs.end());
         runs[4] = x - runStart;
         runStart = x;
-        if (++completed < 5 || !hasFinderRatios(runs))
+        if (++completed < 5)
+            continue;
+        const Runs across = withoutSurround<edges>(runs);
+        if (!hasFinderRatios(across))
             continue;
         // The run just ended has the centre's polarity, the opposite of the one beginning now.
         const int centreX = x - runs[4] - runs[3] - (runs[2] + 1) / 2;
         FinderPattern pattern;
         const bool lightCentre = !tracker.light();
-        if (confirm<edges>(image, centreX, y, runs, lightCentre, tracker.endedExtreme(!lightCentre),
+        if (confirm<edges>(image, centreX, y, across, lightCentre, tracker.endedExtreme(!lightCentre),
                            pattern) &&
             !isKnown(patterns, pattern)) {
             patterns.push_back(pattern);

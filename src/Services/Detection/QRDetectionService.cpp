@@ -13,6 +13,7 @@
 #include <cmath>
 #include <ctime>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -138,13 +139,17 @@ Box boxOf(const ZXing::Position& position) {
     return box;
 }
 
+// Whether a code already read holds the finder pattern.
+bool isExplained(const FinderPattern& pattern, const ZXing::Results& results) {
+    return std::any_of(results.begin(), results.end(), [&](const ZXing::Result& result) {
+        return boxOf(result.position()).contains(pattern.x, pattern.y);
+    });
+}
+
 // Whether the codes already read explain every finder pattern of the region.
 bool isExplained(const CandidateRegion& region, const ZXing::Results& results) {
-    return std::all_of(region.patterns.begin(), region.patterns.end(), [&](const FinderPattern& pattern) {
-        return std::any_of(results.begin(), results.end(), [&](const ZXing::Result& result) {
-            return boxOf(result.position()).contains(pattern.x, pattern.y);
-        });
-    });
+    return std::all_of(region.patterns.begin(), region.patterns.end(),
+                       [&](const FinderPattern& pattern) { return isExplained(pattern, results); });
 }
 
 bool isAlreadyRead(const ZXing::Result& candidate, const ZXing::Results& results) {
@@ -213,7 +218,10 @@ void readRegion(const LuminanceImage& image, const CandidateRegion& region, ZXin
 // alone, with light around it, and read as it stands and then turned over.
 void readAlone(const LuminanceImage& image, const CandidateRegion& region, WorkBudget& budget,
                ZXing::Results& results) {
-    const std::optional<CodeOutline> outline = CodeOutline::fromPatterns(region.patterns);
+    std::vector<FinderPattern> unread;
+    std::copy_if(region.patterns.begin(), region.patterns.end(), std::back_inserter(unread),
+                 [&](const FinderPattern& pattern) { return !isExplained(pattern, results); });
+    const std::optional<CodeOutline> outline = CodeOutline::fromPatterns(unread);
     if (!outline)
         return;
     for (const bool mirrored : {false, true}) {
