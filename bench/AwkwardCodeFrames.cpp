@@ -38,30 +38,6 @@ QImage recoloured(QImage image, QColor foreground, QColor background) {
     return image;
 }
 
-// A box blur of radius 1 along rows and then columns, twice: close to a Gaussian of about 1.2 px.
-QImage softened(const QImage& source) {
-    QImage image = source.convertToFormat(QImage::Format_RGB32);
-    for (int pass = 0; pass < 4; ++pass) {
-        const QImage input = image.copy();
-        const bool rows = pass % 2 == 0;
-        for (int y = 0; y < image.height(); ++y) {
-            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                int sum[3] = {0, 0, 0}, count = 0;
-                for (int k = -1; k <= 1; ++k) {
-                    const int sx = rows ? x + k : x, sy = rows ? y : y + k;
-                    if (sx < 0 || sy < 0 || sx >= image.width() || sy >= image.height())
-                        continue;
-                    const QRgb pixel = input.pixel(sx, sy);
-                    sum[0] += qRed(pixel), sum[1] += qGreen(pixel), sum[2] += qBlue(pixel), ++count;
-                }
-                out[x] = qRgb(sum[0] / count, sum[1] / count, sum[2] / count);
-            }
-        }
-    }
-    return image;
-}
-
 // What surrounds a code that has no quiet zone.
 enum class Surround { colouredFrame, text, photo };
 
@@ -139,10 +115,11 @@ ScreenFrame awkwardFrame(int index, const Awkward& awkward, int codeCount) {
                                  awkward.foreground, awkward.background);
         if (awkward.traits & mirrored)
             code = code.mirrored(true, false);
+        // Blurred by a third of a module, as a video or a soft rendering blurs it, and then scaled.
+        if (awkward.traits & blurred)
+            code = blurredImage(code, std::max(1, awkward.module / 3));
         if (awkward.scale != 1)
             code = code.scaled(code.size() * awkward.scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (awkward.traits & blurred)
-            code = softened(code);
         const QRect spot = freeSpot(awkward.screen, code.size(), 8 * awkward.module, taken, random);
         if (spot.isNull())
             continue;
