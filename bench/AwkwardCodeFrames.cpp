@@ -117,7 +117,7 @@ ScreenFrame awkwardFrame(int index, const Awkward& awkward, int codeCount) {
             code = code.mirrored(true, false);
         // Blurred by a third of a module, as a video or a soft rendering blurs it, and then scaled.
         if (awkward.traits & blurred)
-            code = blurredImage(code, std::max(1, awkward.module / 3));
+            code = boxBlurred(code, std::max(1, awkward.module / 3));
         if (awkward.scale != 1)
             code = code.scaled(code.size() * awkward.scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QRect spot = freeSpot(awkward.screen, code.size(), 8 * awkward.module, taken, random);
@@ -147,6 +147,7 @@ ScreenFrame awkwardFrame(int index, const Awkward& awkward, int codeCount) {
 std::vector<ScreenFrame> awkwardCodeFrames() {
     const QSize hd(1920, 1080), qhd(2560, 1440), uhd(3840, 2160);
     const QColor black(Qt::black), white(Qt::white), ink("#303030"), paper("#e4e0d8");
+    const QColor grey("#333333"), offWhite("#fafafa");
     const std::vector<Awkward> cases{
         // Mirrored, as a selfie camera's preview shows a code held up to it.
         {hd, false, mirrored, 9, 4, black, white},
@@ -165,11 +166,13 @@ std::vector<ScreenFrame> awkwardCodeFrames() {
         // Modules of 1.5 px once reduced: 2 px on a 1440p screen, 3 px on a 4K one.
         {qhd, false, smallModules, 2, 4, black, white},
         {qhd, true, smallModules, 2, 4, black, white},
-        {qhd, false, smallModules, 2, 2, QColor("#333333"), QColor("#fafafa")},
+        {qhd, false, smallModules, 2, 2, grey, offWhite},
         {uhd, false, smallModules, 3, 4, black, white},
         {uhd, true, smallModules, 3, 2, black, white},
         {hd, false, smallModules, 3, 4, black, white, {}, {}, 0.5},
         {hd, true, smallModules, 3, 4, ink, white, {}, {}, 0.5},
+        {qhd, false, smallModules, 2, 2, grey, offWhite},
+        {qhd, true, smallModules, 2, 2, grey, offWhite},
         // Blurred codes of 2.25 px modules: 3 px on a 1440p screen.
         {qhd, false, blurred | smallModules, 3, 4, black, white},
         {qhd, true, blurred | smallModules, 3, 4, black, white},
@@ -177,6 +180,8 @@ std::vector<ScreenFrame> awkwardCodeFrames() {
         {qhd, true, blurred | smallModules, 3, 4, QColor("#202020"), QColor("#f0f0f0")},
         {hd, false, blurred | smallModules, 9, 4, black, white, {}, {}, 0.25},
         {hd, true, blurred | smallModules, 9, 3, ink, paper, {}, {}, 0.25},
+        {qhd, false, blurred | smallModules, 3, 2, grey, offWhite},
+        {qhd, true, blurred | smallModules, 3, 2, grey, offWhite},
     };
     std::vector<ScreenFrame> frames;
     for (size_t i = 0; i < cases.size(); ++i)

@@ -24,7 +24,7 @@ QImage makeQrImage(const QByteArray& payload, const QrOptions& options) {
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage blurredImage(const QImage& source, int radius) {
+QImage boxBlurred(const QImage& source, int radius) {
     QImage image = source.convertToFormat(QImage::Format_RGB32);
     for (int pass = 0; pass < 4; ++pass) {
         const QImage input = image.copy();

@@ -25,7 +25,7 @@ inline QImage makeQrImage(const QString& payload, const QrOptions& options = {})
 
 // The image blurred as a soft rendering or a video blurs it: a box blur of `radius` pixels along rows and
 // columns, twice (close to a Gaussian).
-QImage blurredImage(const QImage& image, int radius);
+QImage boxBlurred(const QImage& image, int radius);
 
 struct Placed {
     QImage image;

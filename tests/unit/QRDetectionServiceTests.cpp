@@ -176,7 +176,7 @@ std::vector<AwkwardCase> awkwardCases() {
          {300, 150}},
         {"blurredTwoPointTwoFivePixelModules",
          blurredText,
-         asShown(blurredImage(makeQrImage(blurredText, {.moduleSize = 3, .margin = 2}), 1), 0.75),
+         asShown(boxBlurred(makeQrImage(blurredText, {.moduleSize = 3, .margin = 2}), 1), 0.75),
          {300, 150}},
     };
 }
