@@ -160,57 +160,64 @@ bool isAlreadyRead(const ZXing::Result& candidate, const ZXing::Results& results
     });
 }
 
-// Reads the area of the image and adds the codes not read before, moved by `origin` (where the image lies
-// in the frame) into frame coordinates.
-void readArea(const LuminanceImage& image, const Area& area, ZXing::PointI origin,
-              const ZXing::DecodeHints& hints, ZXing::Results& results) {
-    const ZXing::ImageView view(image.row(area.top) + area.left, area.width, area.height,
-                                ZXing::ImageFormat::Lum, image.width());
-    for (ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
-        ZXing::Position position = result.position();
-        for (auto& point : position)
-            point += origin + ZXing::PointI(area.left, area.top);
-        result.setPosition(position);
-        if (!isAlreadyRead(result, results))
-            results.push_back(std::move(result));
-    }
-}
-
-// Reads the image and adds the codes not read before, their corners moved into the frame by `toFrame`;
-// tells whether it found any.
-template <typename ToFrame>
-bool readMoved(const LuminanceImage& part, ToFrame toFrame, ZXing::Results& results) {
-    const ZXing::ImageView view(part.data(), part.width(), part.height(), ZXing::ImageFormat::Lum);
-    bool found = false;
-    for (ZXing::Result& result : ZXing::ReadBarcodes(view, regionHints())) {
+// Adds the codes found that were not read before, their corners moved into the frame by `toFrame`; tells
+// whether there were any.
+template <typename ToFrame> bool addNew(ZXing::Results found, ToFrame toFrame, ZXing::Results& results) {
+    bool added = false;
+    for (ZXing::Result& result : found) {
         ZXing::Position position = result.position();
         for (auto& point : position)
             point = toFrame(point);
         result.setPosition(position);
         if (!isAlreadyRead(result, results)) {
             results.push_back(std::move(result));
-            found = true;
+            added = true;
         }
     }
-    return found;
+    return added;
 }
 
-// Reads the region closely (inverted if its code is light on dark) and adds what it finds. Where modules
-// are smaller than `smallModule`, the region is read at twice its size: the local-average binarizer then
-// separates modules it would otherwise blend.
+// Reads an area of the frame as the first look does and adds the codes not read before.
+void readArea(const LuminanceImage& frame, const Area& area, ZXing::Results& results) {
+    const ZXing::ImageView view(frame.row(area.top) + area.left, area.width, area.height,
+                                ZXing::ImageFormat::Lum, frame.width());
+    const ZXing::PointI offset(area.left, area.top);
+    const auto toFrame = [&](ZXing::PointI point) {
+        return point + offset;
+    };
+    addNew(ZXing::ReadBarcodes(view, frameHints()), toFrame, results);
+}
+
+// Reads a part cut out of the frame closely and adds what it finds; `toFrame` tells where its points lie
+// in the frame.
+template <typename ToFrame>
+bool readClosely(const LuminanceImage& part, ToFrame toFrame, ZXing::Results& results) {
+    const ZXing::ImageView view(part.data(), part.width(), part.height(), ZXing::ImageFormat::Lum);
+    return addNew(ZXing::ReadBarcodes(view, regionHints()), toFrame, results);
+}
+
+// Whether the region's modules are narrower than `smallModule`: such a region is read at twice its size,
+// where the local-average binarizer separates modules it would otherwise blend.
+bool readsDoubled(const CandidateRegion& region) {
+    return std::any_of(region.patterns.begin(), region.patterns.end(),
+                       [](const FinderPattern& pattern) { return pattern.moduleSize < smallModule; });
+}
+
+// Reads the region closely (inverted if its code is light on dark) and adds what it finds.
 void readRegion(const LuminanceImage& image, const CandidateRegion& region, ZXing::Results& results) {
     const LuminanceImage part =
         image.cropped(region.left, region.top, region.width, region.height, region.lightOnDark);
-    const bool small =
-        std::any_of(region.patterns.begin(), region.patterns.end(),
-                    [](const FinderPattern& pattern) { return pattern.moduleSize < smallModule; });
     const ZXing::PointI origin(region.left, region.top);
-    if (small)
-        readMoved(
-            part.doubled(), [&](ZXing::PointI point) { return origin + point / 2; }, results);
+    const auto fromDoubled = [&](ZXing::PointI point) {
+        return origin + point / 2;
+    };
+    const auto fromPart = [&](ZXing::PointI point) {
+        return origin + point;
+    };
+    if (readsDoubled(region))
+        readClosely(part.doubled(), fromDoubled, results);
     else
-        readMoved(
-            part, [&](ZXing::PointI point) { return origin + point; }, results);
+        readClosely(part, fromPart, results);
 }
 
 // A region the close look leaves unexplained, where three finder patterns stand as a code's do, may hold a
@@ -231,7 +238,7 @@ void readAlone(const LuminanceImage& image, const CandidateRegion& region, WorkB
             return ZXing::PointI(int(std::lround(inFrame.x)), int(std::lround(inFrame.y)));
         };
         if (!budget.take({0, 0, isolated.image.width(), isolated.image.height()}, 3, closeLookPasses) ||
-            readMoved(isolated.image, toFrame, results))
+            readClosely(isolated.image, toFrame, results))
             return;
     }
 }
@@ -269,7 +276,7 @@ void firstLook(const LuminanceImage& image, const PatternMap& map, const Area& a
     const size_t patterns = map.countIn(area);
     if (patterns <= maxPatternsPerLook) {
         if ((splits == 0 || patterns >= 3) && budget.take(area, patterns))
-            readArea(image, area, {0, 0}, frameHints(), results);
+            readArea(image, area, results);
         return;
     }
     if (splits == maxSplits)
@@ -295,7 +302,8 @@ ZXing::Results readCodes(const LuminanceImage& image, std::stop_token stop,
         const size_t patterns = map.countIn(area);
         if (patterns > maxPatternsPerLook || isExplained(region, results))
             continue;
-        if (!budget.take(area, patterns, closeLookPasses))
+        // Read at twice the size, a region costs four times as much.
+        if (!budget.take(area, patterns, closeLookPasses * (readsDoubled(region) ? 4 : 1)))
             break;
         readRegion(image, region, results);
         ++looks;
