@@ -42,6 +42,10 @@ constexpr int closeLookPasses = 2;
 // Modules narrower than this, in pixels, the close look reads at twice the size.
 constexpr double smallModule = 2;
 
+// The most unread finder patterns among which a region's code is outlined: every triple of them is tried,
+// and a region crowded with more holds no code alone.
+constexpr size_t maxPatternsToOutline = 12;
+
 // The decoder work one frame may cost, counted in pixels read: each triple of finder patterns the decoder
 // compares costs about as much as `pixelsPerTriple` pixels, each of the 256 likeliest triples it then
 // tries to sample as a code about as much as `pixelsPerAttempt`. The whole is about twenty times a plain
@@ -228,6 +232,8 @@ void readAlone(const LuminanceImage& image, const CandidateRegion& region, WorkB
     std::vector<FinderPattern> unread;
     std::copy_if(region.patterns.begin(), region.patterns.end(), std::back_inserter(unread),
                  [&](const FinderPattern& pattern) { return !isExplained(pattern, results); });
+    if (unread.size() > maxPatternsToOutline)
+        return;
     const std::optional<CodeOutline> outline = CodeOutline::fromPatterns(unread);
     if (!outline)
         return;
