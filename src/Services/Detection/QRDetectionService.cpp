@@ -308,8 +308,9 @@ ZXing::Results readCodes(const LuminanceImage& image, std::stop_token stop,
         const size_t patterns = map.countIn(area);
         if (patterns > maxPatternsPerLook || isExplained(region, results))
             continue;
-        // Read at twice the size, a region costs four times as much.
-        if (!budget.take(area, patterns, closeLookPasses * (readsDoubled(region) ? 4 : 1)))
+        // Read at twice the size, a region has four times as many pixels.
+        const Area read = readsDoubled(region) ? Area{0, 0, 2 * area.width, 2 * area.height} : area;
+        if (!budget.take(read, patterns, closeLookPasses))
             break;
         readRegion(image, region, results);
         ++looks;
