@@ -33,9 +33,6 @@ public:
     };
     Isolated isolate(const LuminanceImage& image, bool inverted, bool mirrored) const;
 
-    const std::array<Point, 4>& corners() const { return m_corners; }
-    double moduleSize() const { return m_moduleSize; }
-
 private:
     CodeOutline(const std::array<Point, 4>& corners, double moduleSize)
         : m_corners(corners)
