@@ -12,6 +12,7 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 
 namespace ScreenFrames {
@@ -344,13 +345,29 @@ QRect freeSpot(QSize screen, QSize size, const std::vector<QRect>& taken, Random
     return {};
 }
 
-QImage reduced(const QImage& native) {
+} // namespace
+
+QImage reducedScreen(const QImage& native) {
     const auto size = CaptureConfiguration::standard().scaledSize(native.width(), native.height());
     FrameReducer reducer;
     const Frame frame = reducer.reduce(frameOf(native), int(size.width), int(size.height));
     return QImage(frame.pixels, frame.width, frame.height, int(frame.bytesPerRow), QImage::Format_RGB32)
         .copy();
 }
+
+QImage paintedScreen(QSize size, unsigned seed, bool dark) {
+    Random random(seed);
+    std::vector<Theme> candidates;
+    std::copy_if(themes().begin(), themes().end(), std::back_inserter(candidates),
+                 [dark](const Theme& theme) { return theme.dark == dark; });
+    QImage screen(size, QImage::Format_RGB32);
+    QPainter painter(&screen);
+    paintScreen(painter, size, random, random.pick(candidates),
+                std::max(1.0, std::max(size.width(), size.height()) / 1920.0));
+    return screen;
+}
+
+namespace {
 
 ScreenFrame referenceFrame(int index) {
     Random random(7919u * unsigned(index) + 17u);
@@ -394,7 +411,7 @@ ScreenFrame referenceFrame(int index) {
                      .arg(size.width())
                      .arg(size.height())
                      .arg(theme.dark ? "-dark" : "");
-    frame.image = reduced(native);
+    frame.image = reducedScreen(native);
     frame.nativeSize = size;
     return frame;
 }
@@ -415,6 +432,8 @@ std::vector<ScreenFrame> referenceSet() {
     for (ScreenFrame& frame : tinyCodeFrames())
         frames.push_back(std::move(frame));
     for (ScreenFrame& frame : terminalFrames())
+        frames.push_back(std::move(frame));
+    for (ScreenFrame& frame : awkwardCodeFrames())
         frames.push_back(std::move(frame));
     return frames;
 }

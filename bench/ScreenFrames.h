@@ -54,4 +54,15 @@ ScreenFrame desktopWithCodes(int codeCount, bool dark = false);
 // An uncompressed-looking 3840×2160 desktop, for the reduction benchmark.
 QImage desktop4K();
 
+// A screen of `size` painted as the reference set's are (wallpaper, windows of text, widgets or photos),
+// in a dark or a light theme chosen by `seed`.
+QImage paintedScreen(QSize size, unsigned seed, bool dark);
+
+// The screen reduced exactly as a captured frame is.
+QImage reducedScreen(const QImage& native);
+
+// Codes that ask more of the detector than plain ones: mirrored, without a quiet zone, of 1.5 px modules,
+// or blurred at 2.25 px modules (AwkwardCodeFrames.cpp).
+std::vector<ScreenFrame> awkwardCodeFrames();
+
 } // namespace ScreenFrames

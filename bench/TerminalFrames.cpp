@@ -1,7 +1,5 @@
 #include "TerminalFrames.h"
 
-#include "Services/ScreenCapture/CaptureConfiguration.h"
-#include "Services/ScreenCapture/FrameReducer.h"
 #include "support/ChildProcess.h"
 #include "support/QrImages.h"
 
@@ -122,14 +120,6 @@ void paintLines(QPainter& painter, QPoint origin, const QStringList& lines, cons
             painter.drawText(origin.x() + column * advance, top + metrics.ascent(),
                              QString(lines[row][column]));
     }
-}
-
-QImage reducedScreen(const QImage& native) {
-    const auto size = CaptureConfiguration::standard().scaledSize(native.width(), native.height());
-    FrameReducer reducer;
-    const Frame frame = reducer.reduce(frameOf(native), int(size.width), int(size.height));
-    return QImage(frame.pixels, frame.width, frame.height, int(frame.bytesPerRow), QImage::Format_RGB32)
-        .copy();
 }
 
 // How one terminal shows its code, chosen at random.

@@ -3,8 +3,6 @@
 // Also such desktops without codes, full of small text that the reduction turns into fine texture.
 
 #include "ScreenFrames.h"
-#include "Services/ScreenCapture/CaptureConfiguration.h"
-#include "Services/ScreenCapture/FrameReducer.h"
 #include "support/QrImages.h"
 
 #include <QFont>
@@ -89,14 +87,6 @@ QImage tinyCode(const QString& payload, double moduleSize) {
     return code.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage reducedFrame(const QImage& native) {
-    const auto size = CaptureConfiguration::standard().scaledSize(native.width(), native.height());
-    FrameReducer reducer;
-    const Frame frame = reducer.reduce(frameOf(native), int(size.width), int(size.height));
-    return QImage(frame.pixels, frame.width, frame.height, int(frame.bytesPerRow), QImage::Format_RGB32)
-        .copy();
-}
-
 struct TinyFrameKind {
     QSize screen;
     double moduleSize; // screen pixels per module
@@ -133,7 +123,7 @@ ScreenFrame tinyFrame(const TinyFrameKind& kind, int index) {
                      .arg(kind.screen.height())
                      .arg(kind.moduleSize)
                      .arg(kind.dark ? "-dark" : "");
-    frame.image = reducedFrame(native);
+    frame.image = reducedScreen(native);
     frame.native = native;
     frame.nativeSize = native.size();
     return frame;

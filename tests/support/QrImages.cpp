@@ -24,6 +24,29 @@ QImage makeQrImage(const QByteArray& payload, const QrOptions& options) {
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+QImage boxBlurred(const QImage& source, int radius) {
+    QImage image = source.convertToFormat(QImage::Format_RGB32);
+    for (int pass = 0; pass < 4; ++pass) {
+        const QImage input = image.copy();
+        const bool alongRows = pass % 2 == 0;
+        for (int y = 0; y < image.height(); ++y) {
+            auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                int red = 0, green = 0, blue = 0, count = 0;
+                for (int k = -radius; k <= radius; ++k) {
+                    const int sourceX = alongRows ? x + k : x, sourceY = alongRows ? y : y + k;
+                    if (!input.rect().contains(sourceX, sourceY))
+                        continue;
+                    const QRgb pixel = input.pixel(sourceX, sourceY);
+                    red += qRed(pixel), green += qGreen(pixel), blue += qBlue(pixel), ++count;
+                }
+                target[x] = qRgb(red / count, green / count, blue / count);
+            }
+        }
+    }
+    return image;
+}
+
 QImage composeFrame(QSize size, const std::vector<Placed>& images, QColor background) {
     QImage frame(size, QImage::Format_RGB32);
     frame.fill(background);

@@ -23,6 +23,10 @@ inline QImage makeQrImage(const QString& payload, const QrOptions& options = {})
     return makeQrImage(payload.toUtf8(), options);
 }
 
+// The image blurred as a soft rendering or a video blurs it: a box blur of `radius` pixels along rows and
+// columns, twice (close to a Gaussian).
+QImage boxBlurred(const QImage& image, int radius);
+
 struct Placed {
     QImage image;
     QPoint position;

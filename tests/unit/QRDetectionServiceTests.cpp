@@ -198,6 +198,110 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"lightOnLightGrey", {.moduleSize = 3}, QColor("#f8f8f8"), QColor("#a0a0a0")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Codes a decoder pass over the frame does not read, each in a small scene: where the code stands on it,
+// how large it is, and the frame around it.
+struct AwkwardCase {
+    const char* name;
+    QString payload;
+    QImage code;
+    QPoint position;
+    QColor background = Qt::white;
+    QColor surround = Qt::transparent; // a band drawn around the code, three modules wide
+    int surroundWidth = 0;
+};
+
+void PrintTo(const AwkwardCase& awkward, std::ostream* stream) {
+    *stream << awkward.name;
+}
+
+// The code as a screen that shows it at `factor` of its size shows it: smoothly scaled, its greys spread
+// between a dark grey and an off-white.
+QImage asShown(const QImage& image, double factor) {
+    QImage shown = image.scaled(image.size() * factor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QColor dark("#333333"), light("#fafafa");
+    for (int y = 0; y < shown.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            const int level = dark.red() + (light.red() - dark.red()) * qRed(line[x]) / 255;
+            line[x] = qRgb(level, level, level);
+        }
+    }
+    return shown;
+}
+
+AwkwardCase mirrored(const char* name, const QString& payload, const QrOptions& options, QColor background) {
+    return {name, payload, makeQrImage(payload, options).mirrored(true, false), {210, 130}, background};
+}
+
+AwkwardCase withoutQuietZone(const char* name, const QString& payload, QColor surround) {
+    return {name,       payload,           makeQrImage(payload, {.moduleSize = 7, .margin = 0}),
+            {240, 160}, QColor("#e6e6e6"), surround,
+            21};
+}
+
+std::vector<AwkwardCase> awkwardCases() {
+    const QString version3 = QStringLiteral("https://example.com/kucuk/moduller?id=1234567");
+    const QString blurredText = QStringLiteral("WIFI:S:Ayna;T:WPA;P:gizli123;;");
+    return {
+        mirrored("mirrored", QStringLiteral("https://example.net/join/x1"), {.moduleSize = 9}, Qt::white),
+        mirrored("mirroredLightOnDark", QStringLiteral("tel:+905551112233"),
+                 {.moduleSize = 5, .margin = 2, .lightOnDark = true}, Qt::black),
+        withoutQuietZone("noQuietZoneInARedFrame", QStringLiteral("mailto:ada@example.com"),
+                         QColor("#e8453c")),
+        withoutQuietZone("noQuietZoneInAGreenFrame", QStringLiteral("Merhaba dünya"), QColor("#34a853")),
+        {"onePointFivePixelModules",
+         version3,
+         asShown(makeQrImage(version3, {.moduleSize = 2, .margin = 2}), 0.75),
+         {300, 150}},
+        {"blurredTwoPointTwoFivePixelModules",
+         blurredText,
+         asShown(boxBlurred(makeQrImage(blurredText, {.moduleSize = 3, .margin = 2}), 1), 0.75),
+         {300, 150}},
+    };
+}
+
+class AwkwardCaseTest : public ::testing::TestWithParam<AwkwardCase> {};
+
+// Each is read exactly once, with its payload, and its box lies where the code stands.
+TEST_P(AwkwardCaseTest, FindsTheCodeWhereItStands) {
+    const AwkwardCase& awkward = GetParam();
+    QImage frame = composeFrame({800, 600}, {}, awkward.background);
+    QPainter painter(&frame);
+    const QRect code(awkward.position, awkward.code.size());
+    const int band = awkward.surroundWidth;
+    painter.fillRect(code.adjusted(-band, -band, band, band), awkward.surround);
+    painter.drawImage(awkward.position, awkward.code);
+    painter.end();
+
+    const auto codes = detect(frame);
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0].payload, awkward.payload);
+    const NormalizedRect& box = codes[0].boundingBox;
+    EXPECT_LT(box.x * 800, code.left() + code.width() / 4.0);
+    EXPECT_GT((box.x + box.width) * 800, code.right() - code.width() / 4.0);
+    EXPECT_LT((1 - box.y - box.height) * 600, code.top() + code.height() / 4.0);
+    EXPECT_GT((1 - box.y) * 600, code.bottom() - code.height() / 4.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Awkward, AwkwardCaseTest, ::testing::ValuesIn(awkwardCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The close look at one region cuts out one code at a time: a second mirrored code beside a first one is
+// read too, and a mirrored code beside an ordinary one is read once.
+TEST(QRDetectionServiceTest, ReadsEveryMirroredCodeOfARegionOnce) {
+    const QImage one = makeQrImage(QStringLiteral("tel:1"), {.moduleSize = 6}).mirrored(true, false);
+    const QImage two = makeQrImage(QStringLiteral("tel:2"), {.moduleSize = 6}).mirrored(true, false);
+    const QImage plain = makeQrImage(QStringLiteral("tel:3"), {.moduleSize = 6});
+    const auto codes =
+        detect(composeFrame({1000, 400}, {{one, {20, 40}}, {two, {340, 40}}, {plain, {660, 40}}}));
+    QStringList payloads;
+    for (const DetectedCode& code : codes)
+        payloads << code.payload;
+    payloads.sort();
+    EXPECT_EQ(payloads,
+              (QStringList{QStringLiteral("tel:1"), QStringLiteral("tel:2"), QStringLiteral("tel:3")}));
+}
+
 TEST(QRDetectionServiceTest, FindsLightOnDarkBesideOrdinaryCodesAndKeepsIdenticalOnes) {
     const QImage ordinary = makeQrImage(QStringLiteral("tel:1"));
     const QImage dark = makeQrImage(QStringLiteral("tel:2"), {.lightOnDark = true});

@@ -1,19 +1,50 @@
 #pragma once
 
 #include "Services/Detection/FinderPatternScanner.h"
+#include "Services/Detection/LuminanceImage.h"
 
+#include <array>
 #include <optional>
+#include <vector>
 
-// Where a code lies, told by its three finder patterns: the corner one and the two at the ends of the
-// code's sides from it, as far from it as each other and at a right angle.
+// The four corners of a code, judged from three finder patterns that stand as a code's do: at the ends of
+// two equal sides meeting at a right angle.
 class CodeOutline {
 public:
-    struct Bounds {
-        int left = 0, top = 0, width = 0, height = 0;
+    struct Point {
+        double x = 0, y = 0;
     };
 
-    // The rectangle of the largest code whose three finder patterns lie among the region's, clipped to
-    // the region: 3.5 modules beyond their centres and a quarter module more for the size's uncertainty.
-    // None where no three patterns make such a corner, or where the region holds too many to try.
-    static std::optional<Bounds> of(const CandidateRegion& region);
+    // The outline of the likeliest code among the patterns, if three of them stand as a code's do.
+    static std::optional<CodeOutline> fromPatterns(const std::vector<FinderPattern>& patterns);
+
+    // The code alone, cut out of the image: inside its outline as the image shows it (light and dark
+    // swapped if `inverted`), light all around, as though printed with a quiet zone; turned over left to
+    // right if `mirrored`. Its pixel (x, y) shows the image's `toImage(x, y)`.
+    class Isolated {
+    public:
+        LuminanceImage image;
+        Point toImage(double x, double y) const;
+
+    private:
+        friend class CodeOutline;
+        int m_left = 0, m_top = 0;
+        bool m_mirrored = false;
+    };
+    Isolated isolate(const LuminanceImage& image, bool inverted, bool mirrored) const;
+
+    struct Bounds {
+        double left = 0, top = 0, right = 0, bottom = 0;
+    };
+    // The smallest upright rectangle holding the code.
+    Bounds bounds() const;
+
+private:
+    CodeOutline(const std::array<Point, 4>& corners, double moduleSize)
+        : m_corners(corners)
+        , m_moduleSize(moduleSize) {}
+    bool contains(double x, double y) const;
+
+    std::array<Point, 4> m_corners; // in order around the code
+    double m_moduleSize;
 };

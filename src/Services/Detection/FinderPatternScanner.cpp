@@ -19,15 +19,23 @@ constexpr int decoderThreshold = 127; // the decoder's fixed threshold: darker i
 constexpr double regionMargin = 8;    // modules from a pattern's centre to beyond the code's quiet zone
 
 // Follows a line of pixels and tells where a new run of light or dark begins. Along swings: when the
-// brightness has moved `swing` away from the extreme of the current run, against the run's direction.
-// Along the threshold: when the brightness crosses it.
+// brightness has moved `swing` away from the extreme of the current run, against the run's direction,
+// and a third of the way to the extreme of the last run of the other colour (`opposite` before there was
+// one). A pixel that straddles two modules, as most do where modules are 1.5 px wide, so stays with the
+// run it mostly belongs to, while a coloured surround still ends a code's outer ring. Along the threshold:
+// when the brightness crosses it.
 template <Edges edges> class RunTracker {
 public:
-    RunTracker(std::uint8_t first, bool light)
+    RunTracker(std::uint8_t first, bool light, int opposite)
         : m_direction(light ? 1 : -1)
-        , m_extreme(first) {}
+        , m_extreme(first)
+        , m_ended{light ? opposite : first, light ? first : opposite} {}
+    RunTracker(std::uint8_t first, bool light)
+        : RunTracker(first, light, first) {}
 
     bool light() const { return m_direction > 0; }
+    // The extreme of the last run of that colour that has ended.
+    int endedExtreme(bool light) const { return m_ended[light]; }
 
     bool startsRun(std::uint8_t value) {
         if constexpr (edges == Edges::threshold) {
@@ -37,7 +45,8 @@ public:
             return true;
         }
         const int against = m_direction * (m_extreme - int(value));
-        if (against > swing) {
+        if (against > swing && 3 * against > m_direction * (m_extreme - m_ended[!light()])) {
+            m_ended[light()] = m_extreme;
             m_direction = -m_direction;
             m_extreme = value;
             return true;
@@ -49,6 +58,7 @@ public:
 private:
     int m_direction; // 1 while light: the extreme is the brightest value, -1 while dark
     int m_extreme;
+    std::array<int, 2> m_ended; // dark, light
 };
 
 using Runs = std::array<int, 5>;
@@ -73,8 +83,8 @@ bool hasFinderRatios(const Runs& runs) {
 // second, even when it lasts until the walk ends.
 template <Edges edges>
 bool runsFrom(const std::uint8_t* start, std::ptrdiff_t stride, int available, int limit, bool light,
-              int seam, std::array<int, 3>& lengths) {
-    RunTracker<edges> tracker(*start, light);
+              int opposite, int seam, std::array<int, 3>& lengths) {
+    RunTracker<edges> tracker(*start, light, opposite);
     int found = 0, runStart = 0, previousStart = 0;
     for (int i = 1; i < std::min(available, limit); ++i) {
         if (!tracker.startsRun(start[i * stride]))
@@ -103,11 +113,11 @@ bool runsFrom(const std::uint8_t* start, std::ptrdiff_t stride, int available, i
 // middle lies from (x, y).
 template <Edges edges>
 bool crossingRuns(const LuminanceImage& image, int x, int y, std::ptrdiff_t stride, int before, int after,
-                  int limit, bool lightCentre, int seam, Runs& runs, int& offset) {
+                  int limit, bool lightCentre, int opposite, int seam, Runs& runs, int& offset) {
     const std::uint8_t* start = image.data() + std::ptrdiff_t(y) * image.width() + x;
     std::array<int, 3> back{}, ahead{};
-    if (!runsFrom<edges>(start, -stride, before, limit, lightCentre, seam, back) ||
-        !runsFrom<edges>(start, stride, after, limit, lightCentre, seam, ahead))
+    if (!runsFrom<edges>(start, -stride, before, limit, lightCentre, opposite, seam, back) ||
+        !runsFrom<edges>(start, stride, after, limit, lightCentre, opposite, seam, ahead))
         return false;
     runs = {back[2], back[1], back[0] + ahead[0] - 1, ahead[1], ahead[2]};
     offset = (ahead[0] - back[0]) / 2;
@@ -123,7 +133,7 @@ int totalOf(const Runs& runs) {
 // threshold, which counts what the decoder's first look may meet, it is as lenient as that look: a pattern
 // may be up to five times as tall as wide, and the diagonal is not checked.
 template <Edges edges>
-bool confirm(const LuminanceImage& image, int x, int y, const Runs& across, bool lightCentre,
+bool confirm(const LuminanceImage& image, int x, int y, const Runs& across, bool lightCentre, int opposite,
              FinderPattern& pattern) {
     constexpr int spread = edges == Edges::threshold ? 5 : 2;
     const int width = image.width(), height = image.height(), total = totalOf(across);
@@ -139,20 +149,21 @@ bool confirm(const LuminanceImage& image, int x, int y, const Runs& across, bool
     const int seam = edges == Edges::swings ? SeamCloser::widestSeam(total / 7.0) : 0;
     Runs vertical, horizontal, diagonal;
     int offset = 0;
-    if (!crossingRuns<edges>(image, x, y, width, y + 1, height - y, spread * total, lightCentre, seam,
-                             vertical, offset) ||
+    if (!crossingRuns<edges>(image, x, y, width, y + 1, height - y, spread * total, lightCentre, opposite,
+                             seam, vertical, offset) ||
         !similar(vertical))
         return false;
     y += offset;
-    if (!crossingRuns<edges>(image, x, y, 1, x + 1, width - x, spread * total, lightCentre, seam, horizontal,
-                             offset) ||
+    if (!crossingRuns<edges>(image, x, y, 1, x + 1, width - x, spread * total, lightCentre, opposite, seam,
+                             horizontal, offset) ||
         !similar(horizontal))
         return false;
     x += offset;
     const int diagonalBefore = std::min(x, y) + 1, diagonalAfter = std::min(width - x, height - y);
-    if (edges == Edges::swings && (!crossingRuns<edges>(image, x, y, width + 1, diagonalBefore, diagonalAfter,
-                                                        2 * total, lightCentre, seam, diagonal, offset) ||
-                                   !centreLongest(diagonal)))
+    if (edges == Edges::swings &&
+        (!crossingRuns<edges>(image, x, y, width + 1, diagonalBefore, diagonalAfter, 2 * total, lightCentre,
+                              opposite, seam, diagonal, offset) ||
+         !centreLongest(diagonal)))
         return false;
     pattern = {x + 0.5, y + 0.5, (totalOf(horizontal) + totalOf(vertical)) / 14.0, lightCentre};
     return true;
@@ -216,6 +227,16 @@ template <Edges edges> bool beginsLight(const std::uint8_t* row, int width) {
     return true;
 }
 
+// The runs of a row as a finder pattern would have them. Where a code has no quiet zone, a surround
+// darker than the light before it joins the pattern's outer ring on the left into one long run; taken as
+// long as the ring on the right, the pattern is still seen. The crossings that confirm it start from its
+// centre and so end the ring where the surround begins.
+template <Edges edges> Runs withoutSurround(Runs runs) {
+    if (edges == Edges::swings)
+        runs[0] = std::min(runs[0], std::max(runs[4], runs[1]));
+    return runs;
+}
+
 template <Edges edges>
 void scanRow(const LuminanceImage& image, int y, size_t limit, std::vector<FinderPattern>& patterns) {
     const std::uint8_t* row = image.row(y);
@@ -230,12 +251,17 @@ void scanRow(const LuminanceImage& image, int y, size_t limit, std::vector<Finde
         std::rotate(runs.begin(), runs.begin() + 1, runs.end());
         runs[4] = x - runStart;
         runStart = x;
-        if (++completed < 5 || !hasFinderRatios(runs))
+        if (++completed < 5)
+            continue;
+        const Runs across = withoutSurround<edges>(runs);
+        if (!hasFinderRatios(across))
             continue;
         // The run just ended has the centre's polarity, the opposite of the one beginning now.
         const int centreX = x - runs[4] - runs[3] - (runs[2] + 1) / 2;
         FinderPattern pattern;
-        if (confirm<edges>(image, centreX, y, runs, !tracker.light(), pattern) &&
+        const bool lightCentre = !tracker.light();
+        if (confirm<edges>(image, centreX, y, across, lightCentre, tracker.endedExtreme(!lightCentre),
+                           pattern) &&
             !isKnown(patterns, pattern)) {
             patterns.push_back(pattern);
             if (patterns.size() == limit)

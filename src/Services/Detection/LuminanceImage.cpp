@@ -27,6 +27,11 @@ LuminanceImage::LuminanceImage(int width, int height, std::vector<std::uint8_t> 
     , m_height(height)
     , m_pixels(std::move(pixels)) {}
 
+LuminanceImage::LuminanceImage(int width, int height, std::uint8_t fill)
+    : m_width(std::max(0, width))
+    , m_height(std::max(0, height))
+    , m_pixels(std::size_t(m_width) * std::size_t(m_height), fill) {}
+
 LuminanceImage LuminanceImage::cropped(int left, int top, int width, int height, bool inverted) const {
     const int right = std::min(m_width, left + width), bottom = std::min(m_height, top + height);
     left = std::max(0, left);
@@ -45,4 +50,16 @@ LuminanceImage LuminanceImage::cropped(int left, int top, int width, int height,
             *target++ = source[x] ^ mask;
     }
     return part;
+}
+
+LuminanceImage LuminanceImage::doubled() const {
+    LuminanceImage large(2 * m_width, 2 * m_height, 0);
+    for (int y = 0; y < m_height; ++y) {
+        const std::uint8_t* source = row(y);
+        std::uint8_t* target = large.row(2 * y);
+        for (int x = 0; x < m_width; ++x)
+            target[2 * x] = target[2 * x + 1] = source[x];
+        std::copy(target, target + large.m_width, large.row(2 * y + 1));
+    }
+    return large;
 }

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <ctime>
 #include <exception>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -49,6 +51,13 @@ constexpr int closeLookPasses = 2;
 constexpr int maxNativeLooks = 4;
 constexpr long long maxNativePixels = 250'000;
 constexpr double nativeScaleAtLeast = 1.2;
+
+// Modules narrower than this, in pixels, the close look reads at twice the size.
+constexpr double smallModule = 2;
+
+// The most unread finder patterns among which a region's code is outlined: every triple of them is tried,
+// and a region crowded with more holds no code alone.
+constexpr size_t maxPatternsToOutline = 12;
 
 // The decoder work one frame may cost, counted in pixels read: each triple of finder patterns the decoder
 // compares costs about as much as `pixelsPerTriple` pixels, each of the 256 likeliest triples it then
@@ -147,13 +156,17 @@ Box boxOf(const ZXing::Position& position) {
     return box;
 }
 
+// Whether a code already read holds the finder pattern.
+bool isExplained(const FinderPattern& pattern, const ZXing::Results& results) {
+    return std::any_of(results.begin(), results.end(), [&](const ZXing::Result& result) {
+        return boxOf(result.position()).contains(pattern.x, pattern.y);
+    });
+}
+
 // Whether the codes already read explain every finder pattern of the region.
 bool isExplained(const CandidateRegion& region, const ZXing::Results& results) {
-    return std::all_of(region.patterns.begin(), region.patterns.end(), [&](const FinderPattern& pattern) {
-        return std::any_of(results.begin(), results.end(), [&](const ZXing::Result& result) {
-            return boxOf(result.position()).contains(pattern.x, pattern.y);
-        });
-    });
+    return std::all_of(region.patterns.begin(), region.patterns.end(),
+                       [&](const FinderPattern& pattern) { return isExplained(pattern, results); });
 }
 
 bool isAlreadyRead(const ZXing::Result& candidate, const ZXing::Results& results) {
@@ -164,27 +177,89 @@ bool isAlreadyRead(const ZXing::Result& candidate, const ZXing::Results& results
     });
 }
 
-// Reads the area of the image and adds the codes not read before, moved by `origin` (where the image lies
-// in the frame) into frame coordinates.
-void readArea(const LuminanceImage& image, const Area& area, ZXing::PointI origin,
-              const ZXing::DecodeHints& hints, ZXing::Results& results) {
-    const ZXing::ImageView view(image.row(area.top) + area.left, area.width, area.height,
-                                ZXing::ImageFormat::Lum, image.width());
-    for (ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
+// Adds the codes found that were not read before, their corners moved into the frame by `toFrame`; tells
+// whether there were any.
+template <typename ToFrame> bool addNew(ZXing::Results found, ToFrame toFrame, ZXing::Results& results) {
+    bool added = false;
+    for (ZXing::Result& result : found) {
         ZXing::Position position = result.position();
         for (auto& point : position)
-            point += origin + ZXing::PointI(area.left, area.top);
+            point = toFrame(point);
         result.setPosition(position);
-        if (!isAlreadyRead(result, results))
+        if (!isAlreadyRead(result, results)) {
             results.push_back(std::move(result));
+            added = true;
+        }
     }
+    return added;
+}
+
+// Reads an area of the frame as the first look does and adds the codes not read before.
+void readArea(const LuminanceImage& frame, const Area& area, ZXing::Results& results) {
+    const ZXing::ImageView view(frame.row(area.top) + area.left, area.width, area.height,
+                                ZXing::ImageFormat::Lum, frame.width());
+    const ZXing::PointI offset(area.left, area.top);
+    const auto toFrame = [&](ZXing::PointI point) {
+        return point + offset;
+    };
+    addNew(ZXing::ReadBarcodes(view, frameHints()), toFrame, results);
+}
+
+// Reads a part cut out of the frame closely and adds what it finds; `toFrame` tells where its points lie
+// in the frame.
+template <typename ToFrame>
+bool readClosely(const LuminanceImage& part, ToFrame toFrame, ZXing::Results& results) {
+    const ZXing::ImageView view(part.data(), part.width(), part.height(), ZXing::ImageFormat::Lum);
+    return addNew(ZXing::ReadBarcodes(view, regionHints()), toFrame, results);
+}
+
+// Whether the region's modules are narrower than `smallModule`: such a region is read at twice its size,
+// where the local-average binarizer separates modules it would otherwise blend.
+bool readsDoubled(const CandidateRegion& region) {
+    return std::any_of(region.patterns.begin(), region.patterns.end(),
+                       [](const FinderPattern& pattern) { return pattern.moduleSize < smallModule; });
 }
 
 // Reads the region closely (inverted if its code is light on dark) and adds what it finds.
 void readRegion(const LuminanceImage& image, const CandidateRegion& region, ZXing::Results& results) {
     const LuminanceImage part =
         image.cropped(region.left, region.top, region.width, region.height, region.lightOnDark);
-    readArea(part, {0, 0, part.width(), part.height()}, {region.left, region.top}, regionHints(), results);
+    const ZXing::PointI origin(region.left, region.top);
+    const auto fromDoubled = [&](ZXing::PointI point) {
+        return origin + point / 2;
+    };
+    const auto fromPart = [&](ZXing::PointI point) {
+        return origin + point;
+    };
+    if (readsDoubled(region))
+        readClosely(part.doubled(), fromDoubled, results);
+    else
+        readClosely(part, fromPart, results);
+}
+
+// A region the close look leaves unexplained, where three finder patterns stand as a code's do, may hold a
+// code printed without a quiet zone, against other content, or one seen in a mirror: the code is cut out
+// alone, with light around it, and read as it stands and then turned over.
+void readAlone(const LuminanceImage& image, const CandidateRegion& region, WorkBudget& budget,
+               ZXing::Results& results) {
+    std::vector<FinderPattern> unread;
+    std::copy_if(region.patterns.begin(), region.patterns.end(), std::back_inserter(unread),
+                 [&](const FinderPattern& pattern) { return !isExplained(pattern, results); });
+    if (unread.size() > maxPatternsToOutline)
+        return;
+    const std::optional<CodeOutline> outline = CodeOutline::fromPatterns(unread);
+    if (!outline)
+        return;
+    for (const bool mirrored : {false, true}) {
+        const CodeOutline::Isolated isolated = outline->isolate(image, region.lightOnDark, mirrored);
+        const auto toFrame = [&](ZXing::PointI point) {
+            const CodeOutline::Point inFrame = isolated.toImage(point.x, point.y);
+            return ZXing::PointI(int(std::lround(inFrame.x)), int(std::lround(inFrame.y)));
+        };
+        if (!budget.take({0, 0, isolated.image.width(), isolated.image.height()}, 3, closeLookPasses) ||
+            readClosely(isolated.image, toFrame, results))
+            return;
+    }
 }
 
 // The module size of the region's largest finder pattern.
@@ -208,9 +283,18 @@ ZXing::DecodeHints blackAndWhiteHints() {
 // The code itself where its three finder patterns are known: cut out, it can be given a quiet zone of its
 // own where a terminal printed it against a dark background. Otherwise the whole region.
 Area codeArea(const CandidateRegion& region) {
-    if (const auto code = CodeOutline::of(region))
-        return {code->left, code->top, code->width, code->height};
-    return {region.left, region.top, region.width, region.height};
+    const Area whole{region.left, region.top, region.width, region.height};
+    if (region.patterns.size() > maxPatternsToOutline)
+        return whole;
+    const std::optional<CodeOutline> outline = CodeOutline::fromPatterns(region.patterns);
+    if (!outline)
+        return whole;
+    const CodeOutline::Bounds code = outline->bounds();
+    const int left = std::max(region.left, int(std::floor(code.left)));
+    const int top = std::max(region.top, int(std::floor(code.top)));
+    const int right = std::min(region.left + region.width, int(std::ceil(code.right)));
+    const int bottom = std::min(region.top + region.height, int(std::ceil(code.bottom)));
+    return {left, top, right - left, bottom - top};
 }
 
 // Reads the region again with the seams of a terminal's character cells closed, framed by a light margin
@@ -224,8 +308,12 @@ void readSeamedRegion(const LuminanceImage& image, const CandidateRegion& region
                            SeamCloser::widestSeam(module), margin);
     if (closed.width() == 0)
         return;
-    readArea(closed, {0, 0, closed.width(), closed.height()}, {area.left - margin, area.top - margin},
-             blackAndWhiteHints(), results);
+    const ZXing::ImageView view(closed.data(), closed.width(), closed.height(), ZXing::ImageFormat::Lum);
+    const ZXing::PointI origin(area.left - margin, area.top - margin);
+    const auto toFrame = [&](ZXing::PointI point) {
+        return origin + point;
+    };
+    addNew(ZXing::ReadBarcodes(view, blackAndWhiteHints()), toFrame, results);
 }
 
 // The finder patterns of a frame, found once and counted in its parts. The scan stops at `limit`: below the
@@ -261,7 +349,7 @@ void firstLook(const LuminanceImage& image, const PatternMap& map, const Area& a
     const size_t patterns = map.countIn(area);
     if (patterns <= maxPatternsPerLook) {
         if ((splits == 0 || patterns >= 3) && budget.take(area, patterns))
-            readArea(image, area, {0, 0}, frameHints(), results);
+            readArea(image, area, results);
         return;
     }
     if (splits == maxSplits)
@@ -318,12 +406,16 @@ ZXing::Results readCodes(const LuminanceImage& image, NativeAreaReader* native, 
         const size_t patterns = map.countIn(area);
         if (patterns > maxPatternsPerLook || isExplained(region, results))
             continue;
-        if (!budget.take(area, patterns, closeLookPasses))
+        // Read at twice the size, a region has four times as many pixels.
+        const Area read = readsDoubled(region) ? Area{0, 0, 2 * area.width, 2 * area.height} : area;
+        if (!budget.take(read, patterns, closeLookPasses))
             break;
         readRegion(image, region, results);
         if (mayHoldSeams(region) && !isExplained(region, results) && budget.take(area, patterns))
             readSeamedRegion(image, region, results);
         ++looks;
+        if (!isExplained(region, results))
+            readAlone(image, region, budget, results);
     }
     if (native && native->scale() >= nativeScaleAtLeast)
         nativeLooks(image, *native, budget, results);
