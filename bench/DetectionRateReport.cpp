@@ -22,7 +22,9 @@ using Detector = std::function<QStringList(const ScreenFrames::ScreenFrame&)>;
 struct Tally {
     int codes = 0, found = 0, misread = 0, duplicates = 0;
     int traitCodes[ScreenFrames::traitCount] = {}, traitFound[ScreenFrames::traitCount] = {};
-    std::vector<double> milliseconds, emptyFrameMilliseconds;
+    std::vector<double> milliseconds;
+    // Per frame kind, [reduced from a larger screen][holds codes]: frames of one size compared.
+    std::vector<double> kindMilliseconds[2][2];
     QStringList missed;
 };
 
@@ -117,8 +119,8 @@ Tally measure(const Detector& detector, const std::vector<ScreenFrames::ScreenFr
         QStringList payloads;
         const double ms = timedRun(detector, frame, payloads);
         tally.milliseconds.push_back(ms);
-        if (frame.codes.empty())
-            tally.emptyFrameMilliseconds.push_back(ms);
+        const bool reduced = frame.nativeSize.width() > frame.image.width();
+        tally.kindMilliseconds[reduced][!frame.codes.empty()].push_back(ms);
         score(frame, payloads, tally);
     }
     return tally;
@@ -144,11 +146,15 @@ void printSecondLooks(const std::vector<ScreenFrames::ScreenFrame>& frames) {
 }
 
 void print(const char* name, const Tally& tally, bool details) {
-    std::printf("%-34s found %4d/%d = %5.1f %%  misread %d  duplicates %d  median %5.1f ms  (no-code frames "
-                "%5.1f ms, 90th percentile %5.1f ms)\n",
+    const auto median = [&](bool reduced, bool codes) {
+        return percentile(tally.kindMilliseconds[reduced][codes], 0.5);
+    };
+    std::printf("%-34s found %4d/%d = %5.1f %%  misread %d  duplicates %d  median %5.1f ms  (90th percentile "
+                "%5.1f ms; median without/with codes: screens of 1920 px or less %.1f/%.1f ms, reduced "
+                "screens %.1f/%.1f ms)\n",
                 name, tally.found, tally.codes, 100.0 * tally.found / std::max(1, tally.codes), tally.misread,
-                tally.duplicates, percentile(tally.milliseconds, 0.5),
-                percentile(tally.emptyFrameMilliseconds, 0.5), percentile(tally.milliseconds, 0.9));
+                tally.duplicates, percentile(tally.milliseconds, 0.5), percentile(tally.milliseconds, 0.9),
+                median(false, false), median(false, true), median(true, false), median(true, true));
     for (unsigned t = 0; details && t < ScreenFrames::traitCount; ++t)
         std::printf("    %-22s %4d/%-4d = %5.1f %%\n", ScreenFrames::traitName(t), tally.traitFound[t],
                     tally.traitCodes[t], 100.0 * tally.traitFound[t] / std::max(1, tally.traitCodes[t]));

@@ -7,8 +7,10 @@ namespace {
 
 using Point = CodeOutline::Point;
 
-constexpr double squareness = 0.15;       // the most the cosine of a code's corner angle may stray from 0
-constexpr double sideRatio = 1.25;        // the most one side of a code may be longer than the other
+// A terminal's cells make its modules up to about a tenth wider than tall; a code's patterns stand no further
+// from a square corner than that.
+constexpr double squareness = 0.1;        // the most the cosine of a code's corner angle may stray from 0
+constexpr double sideRatio = 1.15;        // the most one side of a code may be longer than the other
 constexpr double edgeBeyondCentre = 3.75; // modules from a finder pattern's centre to the code's edge
 constexpr double quietZone = 4;           // modules of light put around the code
 
@@ -31,7 +33,7 @@ double cross(Point a, Point b) {
 struct Corner {
     Point centre, towardsFirst, towardsSecond; // the corner pattern and the vectors to the other two
     double moduleSize;
-    double score; // how far from a square corner with equal sides, 0 at best
+    double side; // the longer of the two
 };
 
 // The three patterns seen with `corner` as the code's corner, if they stand as a code's do.
@@ -47,8 +49,7 @@ std::optional<Corner> asCorner(const FinderPattern& corner, const FinderPattern&
     const double cosine = (one.x * two.x + one.y * two.y) / (lengthOne * lengthTwo);
     if (std::abs(cosine) > squareness)
         return std::nullopt;
-    return Corner{centre, one, two, moduleSize,
-                  std::abs(cosine) + std::max(lengthOne, lengthTwo) / std::min(lengthOne, lengthTwo) - 1};
+    return Corner{centre, one, two, moduleSize, std::max(lengthOne, lengthTwo)};
 }
 
 // The module size that makes the distance between the corner's patterns that of a whole version: a code
@@ -70,7 +71,7 @@ std::optional<CodeOutline> CodeOutline::fromPatterns(const std::vector<FinderPat
                 if (a == b || a == c)
                     continue;
                 const auto corner = asCorner(patterns[a], patterns[b], patterns[c]);
-                if (corner && (!best || corner->score < best->score))
+                if (corner && (!best || corner->side > best->side))
                     best = corner;
             }
         }

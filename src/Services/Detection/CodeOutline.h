@@ -15,7 +15,8 @@ public:
         double x = 0, y = 0;
     };
 
-    // The outline of the likeliest code among the patterns, if three of them stand as a code's do.
+    // The outline of the largest code among the patterns, if three of them stand as a code's do: a stray
+    // pattern in the code's own modules makes smaller corners, never a larger one.
     static std::optional<CodeOutline> fromPatterns(const std::vector<FinderPattern>& patterns);
 
     // The code alone, cut out of the image: inside its outline as the image shows it (light and dark
