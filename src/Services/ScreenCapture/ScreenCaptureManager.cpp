@@ -24,6 +24,7 @@ struct ScreenCaptureManager::Session {
     // Used only on the stream's image thread.
     FrameReducer reducer;
     std::optional<std::uint64_t> lastAcceptedHash;
+    bool afterStillSpell = true; // the start counts as one
 };
 
 namespace {
@@ -109,7 +110,10 @@ DisplayStream::Callbacks ScreenCaptureManager::callbacksFor(Session& session) {
     return {
         [this, &session](ImageRows& image) { handleImage(session, image); },
         [this, &session](const QString& reason) { handleEnded(session, reason); },
-        [this] { m_samples.submit([this] { giveBackIdleMemory(); }); }, // after the frames waiting
+        [this, &session] {
+            session.afterStillSpell = true;
+            m_samples.submit([this] { giveBackIdleMemory(); }); // after the frames waiting
+        },
     };
 }
 
@@ -146,6 +150,7 @@ void ScreenCaptureManager::handleImage(Session& session, ImageRows& image) {
     if (image.width() <= 0 || image.height() <= 0 || !reserveSlot(buffer))
         return;
     const CaptureConfiguration::Size size = m_configuration.scaledSize(image.width(), image.height());
+    reserveFrame(buffer, std::size_t(size.width) * std::size_t(size.height) * 4);
     // Reduced straight into the buffer that waits for delivery: no second copy of the frame is kept.
     const Frame reduced = session.reducer.reduceInto(image, int(size.width), int(size.height), buffer.pixels);
     const std::uint64_t hash = reduced.isEmpty() ? 0 : frameHash(reduced);
@@ -156,10 +161,20 @@ void ScreenCaptureManager::handleImage(Session& session, ImageRows& image) {
     session.lastAcceptedHash = hash;
     buffer.width = reduced.width;
     buffer.height = reduced.height;
-    m_samples.submit([this, generation = session.generation, buffer = std::move(buffer)]() mutable {
+    const bool alone = std::exchange(session.afterStillSpell, false);
+    m_samples.submit([this, generation = session.generation, buffer = std::move(buffer), alone]() mutable {
         deliver(generation, buffer);
-        releaseSlot(std::move(buffer));
+        releaseDelivered(std::move(buffer), alone);
     });
+}
+
+// A buffer that is new, or was given back, is reserved before it is written, so that huge pages may back it:
+// a frame after a still spell then fills it with a few page faults rather than some two thousand.
+void ScreenCaptureManager::reserveFrame(FrameBuffer& buffer, std::size_t bytes) {
+    if (buffer.pixels.capacity() >= bytes)
+        return;
+    buffer.pixels.reserve(bytes);
+    ProcessMemory::preferHugePages(buffer.pixels.data(), bytes);
 }
 
 void ScreenCaptureManager::deliver(std::uint64_t generation, const FrameBuffer& frame) {
@@ -194,4 +209,20 @@ void ScreenCaptureManager::releaseSlot(FrameBuffer buffer) {
     std::lock_guard lock(m_slotLock);
     --m_framesWaiting;
     m_spareBuffers.push_back(std::move(buffer));
+}
+
+// A frame that follows a still spell most likely stands alone (a window opened, a code was shown): once it
+// was searched, and no other frame waits, its buffer and the detection's working memory go back to the
+// system at once rather than a second later. While the screen keeps changing they stay from frame to frame:
+// faulting some 14 MB in anew every second would cost more than the frame's own work.
+void ScreenCaptureManager::releaseDelivered(FrameBuffer buffer, bool alone) {
+    {
+        std::lock_guard lock(m_slotLock);
+        if (--m_framesWaiting > 0 || !alone) {
+            m_spareBuffers.push_back(std::move(buffer));
+            return;
+        }
+    }
+    buffer = {};
+    giveBackIdleMemory();
 }

@@ -15,7 +15,8 @@
 // size, drops idle frames (pixels equal to the last frame delivered; the first frame after each start is
 // always delivered) and hands the others to `onFrame` on its serial sample thread, keeping at most
 // `queueDepth` frames waiting (later images are skipped while the queue is full). While the screen stands
-// still, and once stopped, the memory that only frames need goes back to the system.
+// still (from the moment the frame that broke a still spell was searched), and once stopped, the memory that
+// only frames need goes back to the system.
 //
 // Two states: idle and capturing. start() and stop() may be called from any threads, also at the same
 // time: they run one after the other, so at most one stream ever runs. stop() does not wait for the frame
@@ -49,12 +50,14 @@ private:
     std::optional<Error> finishStarting(Session& session);
     void handleImage(Session& session, ImageRows& image);
     void handleEnded(Session& session, const QString& reason);
+    static void reserveFrame(FrameBuffer& buffer, std::size_t bytes);
     void deliver(std::uint64_t generation, const FrameBuffer& frame);
     std::shared_ptr<Session> takeCurrentSession();
 
     void giveBackIdleMemory();
     bool reserveSlot(FrameBuffer& buffer);
     void releaseSlot(FrameBuffer buffer);
+    void releaseDelivered(FrameBuffer buffer, bool alone);
 
     const CaptureConfiguration m_configuration;
     const StreamFactory m_makeStream;
