@@ -10,10 +10,10 @@
 
 #include <QGuiApplication>
 #include <algorithm>
-#include <cstring>
-#include <vector>
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -115,23 +115,22 @@ void thresholdPatternScanOf1080p(benchmark::State& state) {
 }
 BENCHMARK(thresholdPatternScanOf1080p)->Unit(benchmark::kMillisecond);
 
-// The reductions a watched screen goes through, beside one plain pass over the same source pixels (the
-// least any reduction has to spend reading them).
-void reduce4KTo1080p(benchmark::State& state) {
-    const QImage image = ScreenFrames::desktop4K();
-    FrameReducer reducer;
+// The reductions a watched screen goes through, by the exact paths and by the general filter, beside one
+// plain pass over the same source pixels (the least any reduction has to spend reading them).
+void reduceTo1080p(benchmark::State& state, int width, int height, FrameReducer::Paths paths) {
+    const QImage image = ScreenFrames::desktop4K().scaled(width, height);
+    FrameReducer reducer(paths);
     for (auto _ : state)
         benchmark::DoNotOptimize(reducer.reduce(frameOf(image), 1920, 1080).pixels);
 }
-BENCHMARK(reduce4KTo1080p)->Unit(benchmark::kMillisecond);
-
-void reduce1440pTo1080p(benchmark::State& state) {
-    const QImage image = ScreenFrames::desktop4K().scaled(2560, 1440);
-    FrameReducer reducer;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(reducer.reduce(frameOf(image), 1920, 1080).pixels);
-}
-BENCHMARK(reduce1440pTo1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reduceTo1080p, from4K, 3840, 2160, FrameReducer::Paths::fastest)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reduceTo1080p, from1440p, 2560, 1440, FrameReducer::Paths::fastest)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reduceTo1080p, from4KGeneral, 3840, 2160, FrameReducer::Paths::generalOnly)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reduceTo1080p, from1440pGeneral, 2560, 1440, FrameReducer::Paths::generalOnly)
+    ->Unit(benchmark::kMillisecond);
 
 // Adds up the frame's pixels once, as 64-bit words in four independent sums.
 void sumOnce(benchmark::State& state, int width, int height) {

@@ -150,7 +150,6 @@ void ScreenCaptureManager::handleImage(Session& session, ImageRows& image) {
     if (image.width() <= 0 || image.height() <= 0 || !reserveSlot(buffer))
         return;
     const CaptureConfiguration::Size size = m_configuration.scaledSize(image.width(), image.height());
-    reserveFrame(buffer, std::size_t(size.width) * std::size_t(size.height) * 4);
     // Reduced straight into the buffer that waits for delivery: no second copy of the frame is kept.
     const Frame reduced = session.reducer.reduceInto(image, int(size.width), int(size.height), buffer.pixels);
     const std::uint64_t hash = reduced.isEmpty() ? 0 : frameHash(reduced);
@@ -166,15 +165,6 @@ void ScreenCaptureManager::handleImage(Session& session, ImageRows& image) {
         deliver(generation, buffer);
         releaseDelivered(std::move(buffer), alone);
     });
-}
-
-// A buffer that is new, or was given back, is reserved before it is written, so that huge pages may back it:
-// a frame after a still spell then fills it with a few page faults rather than some two thousand.
-void ScreenCaptureManager::reserveFrame(FrameBuffer& buffer, std::size_t bytes) {
-    if (buffer.pixels.capacity() >= bytes)
-        return;
-    buffer.pixels.reserve(bytes);
-    ProcessMemory::preferHugePages(buffer.pixels.data(), bytes);
 }
 
 void ScreenCaptureManager::deliver(std::uint64_t generation, const FrameBuffer& frame) {

@@ -50,7 +50,6 @@ private:
     std::optional<Error> finishStarting(Session& session);
     void handleImage(Session& session, ImageRows& image);
     void handleEnded(Session& session, const QString& reason);
-    static void reserveFrame(FrameBuffer& buffer, std::size_t bytes);
     void deliver(std::uint64_t generation, const FrameBuffer& frame);
     std::shared_ptr<Session> takeCurrentSession();
 
