@@ -72,29 +72,28 @@ protected:
     QStringList captureLog() const { return log.lines().filter(QStringLiteral("ScreenCapture: ")); }
 };
 
-// A frame that breaks a still spell (the start is one) most likely stands alone, as a code shown on a still
-// screen does: the memory it needed must not stay resident once it was searched.
-TEST_F(ScreenCaptureManagerTest, AFrameAfterAStillSpellGivesItsMemoryBackOnceSearched) {
+TEST_F(ScreenCaptureManagerTest, FrameBuffersGoBackWhileTheScreenStandsStillAndOnceStopped) {
     if (!usesGlibcAllocator())
         GTEST_SKIP() << "a sanitizer's allocator";
     constexpr long frameBytes = 1920 * 1080 * 4; // what a 4K image is reduced into
-    std::atomic<long> whileSearched = 0;
+    const QImage red = filled(display->size, Qt::red), blue = filled(display->size, Qt::blue);
     auto manager = makeManager();
-    manager->onFrame = [&](const Frame& frame) {
-        whileSearched = residentAnonymousBytes();
-        record(frame);
-    };
     ASSERT_EQ(manager->start(), std::nullopt);
-    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 0, 255)};
-    for (std::size_t n = 0; n < std::size(colours); ++n) {
-        if (n > 0)
-            display->still();
-        display->show(filled(display->size, colours[n]));
-        waitForDelivery(colours[n], n + 1);
-        EXPECT_TRUE(processEventsUntil(
-            [&] { return whileSearched - residentAnonymousBytes() > frameBytes * 3 / 4; }, 20000))
-            << (whileSearched - residentAnonymousBytes()) / 1024 << " KiB went back after frame " << n;
-    }
+    display->show(red);
+    waitForDelivery(qRgb(255, 0, 0), 1);
+    const long watching = residentAnonymousBytes();
+    display->still();
+    EXPECT_TRUE(
+        processEventsUntil([&] { return watching - residentAnonymousBytes() > frameBytes * 3 / 4; }, 20000))
+        << (watching - residentAnonymousBytes()) / 1024 << " KiB went back";
+
+    display->show(blue); // capture goes on as before
+    waitForDelivery(qRgb(0, 0, 255), 2);
+    const long again = residentAnonymousBytes();
+    manager->stop(); // gives it back on the sample thread, after the frame being handed over
+    EXPECT_TRUE(
+        processEventsUntil([&] { return again - residentAnonymousBytes() > frameBytes * 3 / 4; }, 20000))
+        << (again - residentAnonymousBytes()) / 1024 << " KiB went back";
 }
 
 TEST_F(ScreenCaptureManagerTest, DeliversReducedFramesOnTheSampleThreadAndDropsIdleOnes) {

@@ -24,7 +24,6 @@ struct ScreenCaptureManager::Session {
     // Used only on the stream's image thread.
     FrameReducer reducer;
     std::optional<std::uint64_t> lastAcceptedHash;
-    bool afterStillSpell = true; // the start counts as one
 };
 
 namespace {
@@ -110,10 +109,7 @@ DisplayStream::Callbacks ScreenCaptureManager::callbacksFor(Session& session) {
     return {
         [this, &session](ImageRows& image) { handleImage(session, image); },
         [this, &session](const QString& reason) { handleEnded(session, reason); },
-        [this, &session] {
-            session.afterStillSpell = true;
-            m_samples.submit([this] { giveBackIdleMemory(); }); // after the frames waiting
-        },
+        [this] { m_samples.submit([this] { giveBackIdleMemory(); }); }, // after the frames waiting
     };
 }
 
@@ -160,10 +156,9 @@ void ScreenCaptureManager::handleImage(Session& session, ImageRows& image) {
     session.lastAcceptedHash = hash;
     buffer.width = reduced.width;
     buffer.height = reduced.height;
-    const bool alone = std::exchange(session.afterStillSpell, false);
-    m_samples.submit([this, generation = session.generation, buffer = std::move(buffer), alone]() mutable {
+    m_samples.submit([this, generation = session.generation, buffer = std::move(buffer)]() mutable {
         deliver(generation, buffer);
-        releaseDelivered(std::move(buffer), alone);
+        releaseSlot(std::move(buffer));
     });
 }
 
@@ -199,20 +194,4 @@ void ScreenCaptureManager::releaseSlot(FrameBuffer buffer) {
     std::lock_guard lock(m_slotLock);
     --m_framesWaiting;
     m_spareBuffers.push_back(std::move(buffer));
-}
-
-// A frame that follows a still spell most likely stands alone (a window opened, a code was shown): once it
-// was searched, and no other frame waits, its buffer and the detection's working memory go back to the
-// system at once rather than a second later. While the screen keeps changing they stay from frame to frame:
-// faulting some 14 MB in anew every second would cost more than the frame's own work.
-void ScreenCaptureManager::releaseDelivered(FrameBuffer buffer, bool alone) {
-    {
-        std::lock_guard lock(m_slotLock);
-        if (--m_framesWaiting > 0 || !alone) {
-            m_spareBuffers.push_back(std::move(buffer));
-            return;
-        }
-    }
-    buffer = {};
-    giveBackIdleMemory();
 }

@@ -15,8 +15,7 @@
 // size, drops idle frames (pixels equal to the last frame delivered; the first frame after each start is
 // always delivered) and hands the others to `onFrame` on its serial sample thread, keeping at most
 // `queueDepth` frames waiting (later images are skipped while the queue is full). While the screen stands
-// still (from the moment the frame that broke a still spell was searched), and once stopped, the memory that
-// only frames need goes back to the system.
+// still, and once stopped, the memory that only frames need goes back to the system.
 //
 // Two states: idle and capturing. start() and stop() may be called from any threads, also at the same
 // time: they run one after the other, so at most one stream ever runs. stop() does not wait for the frame
@@ -56,7 +55,6 @@ private:
     void giveBackIdleMemory();
     bool reserveSlot(FrameBuffer& buffer);
     void releaseSlot(FrameBuffer buffer);
-    void releaseDelivered(FrameBuffer buffer, bool alone);
 
     const CaptureConfiguration m_configuration;
     const StreamFactory m_makeStream;
