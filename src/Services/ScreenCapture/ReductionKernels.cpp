@@ -7,7 +7,6 @@ namespace ReductionKernels {
 namespace {
 
 using Bytes = std::uint8_t __attribute__((vector_size(16)));
-using HalfBytes = std::uint8_t __attribute__((vector_size(8)));
 using Words = std::uint16_t __attribute__((vector_size(16)));
 using Pixels = std::uint64_t __attribute__((vector_size(16))); // two pixels of four 16-bit channels
 
