@@ -14,7 +14,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -175,13 +177,51 @@ void thresholdPatternScanOf1080p(benchmark::State& state) {
 }
 BENCHMARK(thresholdPatternScanOf1080p)->Unit(benchmark::kMillisecond);
 
-void reduce4KTo1080p(benchmark::State& state) {
-    const QImage image = ScreenFrames::desktop4K();
-    FrameReducer reducer;
+// The reductions a watched screen goes through, by the exact paths and by the general filter, beside one
+// plain pass over the same source pixels (the least any reduction has to spend reading them).
+void reduceTo1080p(benchmark::State& state, int width, int height, FrameReducer::Paths paths) {
+    const QImage image = ScreenFrames::desktop4K().scaled(width, height);
+    FrameReducer reducer(paths);
     for (auto _ : state)
         benchmark::DoNotOptimize(reducer.reduce(frameOf(image), 1920, 1080).pixels);
 }
-BENCHMARK(reduce4KTo1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reduceTo1080p, from4K, 3840, 2160, FrameReducer::Paths::fastest)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reduceTo1080p, from1440p, 2560, 1440, FrameReducer::Paths::fastest)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reduceTo1080p, from4KGeneral, 3840, 2160, FrameReducer::Paths::generalOnly)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reduceTo1080p, from1440pGeneral, 2560, 1440, FrameReducer::Paths::generalOnly)
+    ->Unit(benchmark::kMillisecond);
+
+// Adds up the frame's pixels once, as 64-bit words in four independent sums.
+void sumOnce(benchmark::State& state, int width, int height) {
+    const QImage image = ScreenFrames::desktop4K().scaled(width, height);
+    const auto* words = reinterpret_cast<const std::uint64_t*>(image.constBits());
+    const std::size_t count = std::size_t(image.sizeInBytes()) / 8;
+    for (auto _ : state) {
+        std::uint64_t a = 0, b = 0, c = 0, d = 0;
+        for (std::size_t i = 0; i + 4 <= count; i += 4) {
+            a += words[i];
+            b += words[i + 1];
+            c += words[i + 2];
+            d += words[i + 3];
+        }
+        benchmark::DoNotOptimize(a + b + c + d);
+    }
+}
+BENCHMARK_CAPTURE(sumOnce, 4K, 3840, 2160)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sumOnce, 1440p, 2560, 1440)->Unit(benchmark::kMillisecond);
+
+void copyOnce4K(benchmark::State& state) {
+    const QImage image = ScreenFrames::desktop4K();
+    std::vector<std::uint8_t> copy(image.sizeInBytes());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), image.constBits(), copy.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(copyOnce4K)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,10 +3,13 @@
 #   - time from launch to the tray icon docked in the tray;
 #   - resident memory after start, while watching a changing screen, and before/after many popups;
 #   - CPU time of watching a still screen and a changing screen, extrapolated to one hour;
+#   - CPU share and resident memory while the whole screen changes every 0.3 s (after a warm-up);
 #   - time from a code appearing on screen to its popup (median and p95).
 #
 #   bench/budget.sh [BUILD_DIR] [--minutes N] [--popups N] [--trials N] [--still-seconds N]
-# Defaults: build, 10 minutes of a changing screen, 500 popups, 50 latency trials, 60 s of a still screen.
+#                   [--busy-seconds N]
+# Defaults: build, 10 minutes of a changing screen, 500 popups, 50 latency trials, 60 s of a still screen,
+# 60 s of a screen changing every 0.3 s (after 10 s of warm-up).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -15,12 +18,14 @@ minutes=10
 popups=500
 trials=50
 still_seconds=60
+busy_seconds=60
 while [[ $# -gt 0 ]]; do
     case $1 in
     --minutes) minutes=$2; shift 2 ;;
     --popups) popups=$2; shift 2 ;;
     --trials) trials=$2; shift 2 ;;
     --still-seconds) still_seconds=$2; shift 2 ;;
+    --busy-seconds) busy_seconds=$2; shift 2 ;;
     -*) echo "budget: unknown option $1" >&2; exit 2 ;;
     *) build=$1; shift ;;
     esac
@@ -32,6 +37,7 @@ sorvane=$(cd "$build" && pwd)/src/sorvane
 . "$here/bench/app-on-desktop.sh"
 start_bench_desktop budget
 cc -O2 -o "$work/show-picture" "$here/bench/show-picture.c" -lxcb
+cc -O2 -o "$work/flip-pictures" "$here/bench/flip-pictures.c" -lxcb
 
 now_ms() { date +%s%3N; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app/status"; }
@@ -62,6 +68,7 @@ convert -size 2560x1440 xc:'#d8d8d8' "$work/still.png"
 for i in 0 1 2 3; do
     convert -size 2560x1440 "gradient:hsb($((i * 90)),60%,80%)-hsb($((i * 90 + 45)),60%,40%)" \
         -pointsize 64 -fill black -annotate +200+400 "Ekran $i: değişen içerik" "$work/change$i.png"
+    convert "$work/change$i.png" BGRA:"$work/change$i.bgra"
 done
 show_on_root "$work/still.png"
 
@@ -82,6 +89,20 @@ echo "== still screen, ${still_seconds} s"
 ticks=$(cpu_ticks); t0=$(now_ms)
 sleep "$still_seconds"
 echo "watching a still screen: $(per_hour $(( $(cpu_ticks) - ticks )) "$(( ($(now_ms) - t0) / 1000 ))")"
+
+echo "== busy screen, ${busy_seconds} s (a new picture every 0.3 s, after 10 s of warm-up)"
+"$work/flip-pictures" 300 2560 1440 "$work"/change[0-3].bgra &
+picture=$!
+sleep 10
+ticks=$(cpu_ticks); t0=$(now_ms); end=$(( t0 + busy_seconds * 1000 ))
+rss_first=$(rss_kb); rss_most=$rss_first
+while (( $(now_ms) < end )); do
+    sleep 0.5
+    rss=$(rss_kb); (( rss > rss_most )) && rss_most=$rss
+done
+echo "watching a busy screen: $(per_hour $(( $(cpu_ticks) - ticks )) "$(awk -v ms=$(( $(now_ms) - t0 )) 'BEGIN { print ms / 1000 }')")"
+echo "resident while busy: first $(mb "$rss_first"), most $(mb "$rss_most"), last $(mb "$(rss_kb)")"
+kill "$picture"; wait "$picture" 2>/dev/null || true; picture=
 
 echo "== changing screen, ${minutes} min (a new picture every 0.5 s)"
 ticks=$(cpu_ticks); t0=$(now_ms); end=$(( t0 + minutes * 60000 ))

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Where the running application's resident memory lies, on a headless 2560×1440 X11 desktop
 # (tools/headless-desktop.sh): the resident totals and the largest mappings (/proc/PID/smaps summed per
-# file, with the heap and the anonymous mappings apart) after start, while watching a still screen, with a
-# popup on screen, after N more popups, and after watching stopped.
+# file, with the heap and the anonymous mappings apart) after start, while watching a still screen and a
+# screen that changes every 0.3 s, with a popup on screen, after N more popups, and after watching stopped.
 #
 #   bench/resident-map.sh [BUILD_DIR] [--popups N] [--top N] [--keep DIR]
 # Defaults: build, 20 popups, the 12 largest mappings. --keep DIR keeps each stage's smaps in DIR.
@@ -29,6 +29,7 @@ sorvane=$(cd "$build" && pwd)/src/sorvane
 # shellcheck source=bench/app-on-desktop.sh
 . "$here/bench/app-on-desktop.sh"
 start_bench_desktop resident
+cc -O2 -o "$work/flip-pictures" "$here/bench/flip-pictures.c" -lxcb
 
 # The totals of /proc/PID/status, then the largest mappings summed per name: resident and anonymous kB.
 stage() {
@@ -41,7 +42,7 @@ stage() {
         /^Rss:/ { rss[name] += $2 }
         /^Anonymous:/ { anon[name] += $2 }
         END { for (n in rss) if (rss[n] > 0) printf "%8d kB %8d kB anon  %s\n", rss[n], anon[n], n }
-    ' "/proc/$app/smaps" | sort -rn | head -n "$top"
+    ' "/proc/$app/smaps" | sort -rn | awk -v n="$top" 'NR <= n'
     [[ -n $keep ]] && cp "/proc/$app/smaps" "$keep/$name.smaps"
     return 0
 }
@@ -58,6 +59,16 @@ stage after-start
 for _ in $(seq 1 200); do grep -q 'Ekran yakalama başladı' "$work/app.log" && break; sleep 0.05; done
 sleep 5
 stage watching-still
+
+for i in 0 1 2 3; do
+    convert -size 2560x1440 "gradient:hsb($((i * 90)),60%,80%)-hsb($((i * 90 + 45)),60%,40%)" BGRA:"$work/busy$i.bgra"
+done
+"$work/flip-pictures" 300 2560 1440 "$work"/busy[0-3].bgra &
+picture=$!
+sleep 15
+stage watching-busy
+kill "$picture"; wait "$picture" 2>/dev/null || true; picture=
+show_on_root "$work/still.png"
 
 show_on_root "$(code_screen "yerleşik bellek 0")"
 window=$(wait_for_popup)

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -114,11 +115,65 @@ TEST(FrameReducerTest, APictureReadInBandsReducesAsTheWholeFrameDoes) {
     }
 }
 
+// Every byte random, the fourth (alpha or padding) included: sums reach every carry and every rounding.
+QImage noiseFrame(QSize size, std::uint32_t seed) {
+    QImage image(size, QImage::Format_ARGB32);
+    std::mt19937 random(seed);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = random();
+    }
+    return image;
+}
+
+QImage codesOnScreen(QSize size) {
+    return composeFrame(
+        size,
+        {{makeQrImage(QStringLiteral("yarım"), {.moduleSize = 3}), {101, 57}},
+         {makeQrImage(QStringLiteral("dörtte üç"), {.moduleSize = 5}), {size.width() / 2 + 3, 11}}},
+        QColor(31, 64, 97));
+}
+
+// Halving and reducing to three quarters take paths of their own: they must give exactly the pixels of the
+// general filter, whole frames and frames read in bands alike, at the sizes of real monitors and at sizes
+// that leave odd pixels at the end of a row.
+TEST(FrameReducerTest, ExactRatiosGiveThePixelsOfTheGeneralFilter) {
+    struct Case {
+        QSize source, target;
+    };
+    const Case cases[] = {
+        {{3840, 2160}, {1920, 1080}},
+        {{2560, 1440}, {1920, 1080}},
+        {{2560, 1600}, {1920, 1200}},
+        {{1366, 768}, {683, 384}},
+        {{14, 6}, {7, 3}},
+        {{4, 4}, {3, 3}},
+        {{12, 8}, {9, 6}},
+    };
+    for (const Case& test : cases) {
+        const QImage frames[] = {noiseFrame(test.source, std::uint32_t(test.source.width())),
+                                 codesOnScreen(test.source)};
+        for (const QImage& source : frames) {
+            FrameReducer fast, general(FrameReducer::Paths::generalOnly);
+            std::vector<std::uint8_t> fastPixels, bandedPixels, generalPixels;
+            const int width = test.target.width(), height = test.target.height();
+            ASSERT_FALSE(general.reduceInto(frameOf(source), width, height, generalPixels).isEmpty());
+            const Frame frame = fast.reduceInto(frameOf(source), width, height, fastPixels);
+            EXPECT_EQ(QSize(frame.width, frame.height), test.target);
+            EXPECT_TRUE(fastPixels == generalPixels) << test.source.width() << "x" << test.source.height();
+            StripRows strips(source);
+            ASSERT_FALSE(fast.reduceInto(strips, width, height, bandedPixels).isEmpty());
+            EXPECT_TRUE(bandedPixels == generalPixels) << test.source.width() << "x" << test.source.height();
+        }
+    }
+}
+
 TEST(FrameReducerTest, ABandThatCannotBeReadDropsThePicture) {
     const QImage screen = filled({2560, 1440}, Qt::gray);
     FrameReducer reducer;
     std::vector<std::uint8_t> pixels;
-    for (const QSize target : {QSize(1920, 1080), QSize(2560, 1440)}) {
+    for (const QSize target : {QSize(1920, 1080), QSize(1280, 720), QSize(2560, 1440), QSize(1000, 600)}) {
         StripRows failing(screen, 700);
         EXPECT_TRUE(reducer.reduceInto(failing, target.width(), target.height(), pixels).isEmpty());
     }

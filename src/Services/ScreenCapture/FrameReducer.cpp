@@ -1,5 +1,6 @@
 #include "Services/ScreenCapture/FrameReducer.h"
 
+#include "Services/ScreenCapture/ReductionKernels.h"
 #include "Services/ScreenCapture/WholeFrameRows.h"
 
 #include <algorithm>
@@ -29,6 +30,10 @@ Frame FrameReducer::reduceInto(ImageRows& source, int width, int height, std::ve
     bool read = false;
     if (width == source.width() && height == source.height()) {
         read = copyRows(source, target.data());
+    } else if (isReducedBy(source, width, height, 2, 1)) {
+        read = halveRows(source, target.data(), width, height);
+    } else if (isReducedBy(source, width, height, 4, 3)) {
+        read = reduceRowsByFourThirds(source, target.data(), width, height);
     } else {
         prepare(source.width(), source.height(), width, height);
         read = reduceRows(source, target.data());
@@ -45,6 +50,35 @@ bool FrameReducer::copyRows(ImageRows& source, std::uint8_t* target) {
         if (row.isEmpty())
             return false;
         std::memcpy(target, row.pixels, rowLength);
+    }
+    return true;
+}
+
+bool FrameReducer::isReducedBy(const ImageRows& source, int width, int height, int from, int to) {
+    return m_paths == Paths::fastest && source.width() * to == width * from &&
+           source.height() * to == height * from;
+}
+
+// Every output row is the mean of two source rows: the same filter as reduceRows(), in whole numbers.
+bool FrameReducer::halveRows(ImageRows& source, std::uint8_t* target, int width, int height) {
+    for (int y = 0; y < height; ++y, target += size_t(width) * 4) {
+        const Frame band = source.rows(2 * y, 2);
+        if (band.isEmpty())
+            return false;
+        ReductionKernels::halveRows(band.row(0), band.row(1), target, width);
+    }
+    return true;
+}
+
+// Every 4 source rows give 3 output rows, weighing two neighbouring source rows 3:1, 2:2 and 1:3.
+bool FrameReducer::reduceRowsByFourThirds(ImageRows& source, std::uint8_t* target, int width, int height) {
+    for (int y = 0; y < height; ++y, target += size_t(width) * 4) {
+        const int phase = y % 3;
+        const Frame band = source.rows(y / 3 * 4 + phase, 2);
+        if (band.isEmpty())
+            return false;
+        ReductionKernels::reduceRowsByFourThirds(band.row(0), band.row(1), std::uint16_t(3 - phase),
+                                                 std::uint16_t(1 + phase), target, width);
     }
     return true;
 }

@@ -7,10 +7,19 @@
 #include <vector>
 
 // Reduces BGRA/BGRX frames with an area-averaging filter: every output pixel is the mean of the source
-// area it covers. Keeps its buffers and weights between calls, so reducing frames of one size repeatedly
-// allocates nothing. Not thread-safe: one reducer per thread.
+// area it covers. Halving and reducing to three quarters (3840 × 2160 and 2560 × 1440 screens to 1920 × 1080)
+// take exact whole-number paths that give the same pixels as the general one, several times faster. Keeps its
+// buffers and weights between calls, so reducing frames of one size repeatedly allocates nothing. Not
+// thread-safe: one reducer per thread.
 class FrameReducer {
 public:
+    // The filters a reducer may take: the exact whole-number paths where the ratio allows them, or the
+    // general filter always (the two give the same pixels; the second is there to compare them).
+    enum class Paths { fastest, generalOnly };
+
+    explicit FrameReducer(Paths paths = Paths::fastest)
+        : m_paths(paths) {}
+
     // `source` reduced to width × height (each no larger than the source's). The result views the
     // reducer's own buffer, valid until the next call; a frame already of that size is returned as it is.
     Frame reduce(const Frame& source, int width, int height);
@@ -33,11 +42,17 @@ private:
 
     static Taps makeTaps(int sourceLength, int targetLength);
     static bool copyRows(ImageRows& source, std::uint8_t* target);
+    // True when the exact paths may be taken and width × height is the source's size times to / from along
+    // both axes.
+    bool isReducedBy(const ImageRows& source, int width, int height, int from, int to);
+    static bool halveRows(ImageRows& source, std::uint8_t* target, int width, int height);
+    static bool reduceRowsByFourThirds(ImageRows& source, std::uint8_t* target, int width, int height);
     bool reduceRows(ImageRows& source, std::uint8_t* target);
     void prepare(int sourceWidth, int sourceHeight, int width, int height);
     bool accumulateRows(ImageRows& source, int y);
     void writeRow(std::uint8_t* target) const;
 
+    const Paths m_paths;
     int m_sourceWidth = 0, m_sourceHeight = 0, m_width = 0, m_height = 0;
     Taps m_columns, m_rows;
     // One source row's worth of vertically weighted channels; at most 255 × unit, so 16 bits suffice.
