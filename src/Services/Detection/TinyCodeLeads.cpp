@@ -73,7 +73,8 @@ bool tinyPatternAt(const LuminanceImage& image, int x, int y, TinyPattern& patte
             count += 8 * d;
             lightest = std::max(lightest, mean);
         }
-        if (inside / count > darkInside || lightest < image.row(cy)[cx] + ringContrast)
+        // The mean inside, rounded down, above darkInside.
+        if (inside >= (darkInside + 1) * count || lightest < image.row(cy)[cx] + ringContrast)
             return false;
         pattern = {x + width / 2.0, y + height / 2.0, radius};
         return true;
