@@ -97,11 +97,11 @@ QString terminalPayload(Random& random, int index) {
     }
 }
 
-QFont terminalFont(const TerminalFont& spec) {
-    QFont font(spec.family);
+QFont terminalFont(const TerminalFont& look) {
+    QFont font(look.family);
     font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(spec.pixelSize);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, spec.letterSpacing);
+    font.setPixelSize(look.pixelSize);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, look.letterSpacing);
     return font;
 }
 

@@ -6,6 +6,8 @@
  * them. They are shown in turn, one every INTERVAL_MS milliseconds, as the background of one
  * override-redirect window at the top-left corner: the server repaints it itself, so this process costs
  * almost nothing between flips and the pace does not drift with the load. Runs until it is killed. */
+#include "picture-pixmap.h"
+
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,26 +16,12 @@
 
 static xcb_pixmap_t loadPixmap(xcb_connection_t* c, xcb_screen_t* screen, const char* path, int width,
                                int height) {
-    const size_t size = (size_t)width * (size_t)height * 4;
-    FILE* file = fopen(path, "rb");
-    uint8_t* pixels = malloc(size);
-    if (!file || !pixels || fread(pixels, 1, size, file) != size) {
+    uint8_t* pixels = readPicture(path, (size_t)width * (size_t)height * 4);
+    if (!pixels) {
         fprintf(stderr, "flip-pictures: cannot read %s\n", path);
         exit(1);
     }
-    fclose(file);
-    const xcb_pixmap_t pixmap = xcb_generate_id(c);
-    xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, (uint16_t)width, (uint16_t)height);
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, pixmap, 0, NULL);
-    const int bandRows = 32; /* keeps each request well under the server's limit */
-    for (int row = 0; row < height; row += bandRows) {
-        const int rows = height - row < bandRows ? height - row : bandRows;
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, (uint16_t)width, (uint16_t)rows, 0,
-                      (int16_t)row, 0, screen->root_depth, (uint32_t)(width * rows * 4),
-                      pixels + (size_t)row * (size_t)width * 4);
-    }
-    xcb_free_gc(c, gc);
+    const xcb_pixmap_t pixmap = pixmapOf(c, screen, pixels, width, height);
     free(pixels);
     return pixmap;
 }

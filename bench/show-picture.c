@@ -6,6 +6,8 @@
  * them. The picture becomes the background of an override-redirect window, so the server paints it itself
  * the moment the window is mapped: once the map has been done, the time (milliseconds since the epoch, as
  * `date +%s%3N`) is printed on a line of its own. The window stays until the process is killed. */
+#include "picture-pixmap.h"
+
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,18 +18,6 @@ static long long nowMs(void) {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
-
-static uint8_t* readPicture(const char* path, size_t size) {
-    FILE* file = fopen(path, "rb");
-    uint8_t* pixels = malloc(size);
-    const int complete = file && pixels && fread(pixels, 1, size, file) == size;
-    if (file)
-        fclose(file);
-    if (complete)
-        return pixels;
-    free(pixels);
-    return NULL;
 }
 
 int main(int argc, char** argv) {
@@ -49,17 +39,7 @@ int main(int argc, char** argv) {
         return 1;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
 
-    const xcb_pixmap_t pixmap = xcb_generate_id(c);
-    xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, (uint16_t)width, (uint16_t)height);
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, pixmap, 0, NULL);
-    const int bandRows = 32; /* keeps each request well under the server's limit */
-    for (int row = 0; row < height; row += bandRows) {
-        const int rows = height - row < bandRows ? height - row : bandRows;
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, (uint16_t)width, (uint16_t)rows, 0,
-                      (int16_t)row, 0, screen->root_depth, (uint32_t)(width * rows * 4),
-                      pixels + (size_t)row * (size_t)width * 4);
-    }
+    const xcb_pixmap_t pixmap = pixmapOf(c, screen, pixels, width, height);
     free(pixels);
 
     const xcb_window_t window = xcb_generate_id(c);
