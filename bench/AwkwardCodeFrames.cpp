@@ -139,6 +139,7 @@ ScreenFrame awkwardFrame(int index, const Awkward& awkward, int codeCount) {
                      .arg(awkward.screen.height())
                      .arg(awkward.dark ? "-dark" : "");
     frame.image = reducedScreen(native);
+    frame.nativeSize = native.size();
     return frame;
 }
 

@@ -204,6 +204,7 @@ ScreenFrame terminalFrame(int index) {
                      .arg(look.theme.dark ? "-dark" : "-light");
     frame.codes.push_back(code);
     frame.image = reducedScreen(native);
+    frame.nativeSize = native.size();
     return frame;
 }
 
