@@ -24,6 +24,12 @@ QImage makeQrImage(const QByteArray& payload, const QrOptions& options) {
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+QImage makeTinyScreenCode(const QString& payload, int screenWidth) {
+    const bool fourK = screenWidth >= 3840;
+    const QImage code = makeQrImage(payload, {.moduleSize = fourK ? 2 : 3, .errorCorrection = 'M'});
+    return fourK ? code : code.scaled(code.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 QImage boxBlurred(const QImage& source, int radius) {
     QImage image = source.convertToFormat(QImage::Format_RGB32);
     for (int pass = 0; pass < 4; ++pass) {

@@ -23,6 +23,12 @@ inline QImage makeQrImage(const QString& payload, const QrOptions& options = {})
     return makeQrImage(payload.toUtf8(), options);
 }
 
+// A code too small to read once a frame of a screen `screenWidth` pixels wide is reduced to 1920 pixels, as
+// that screen shows it: 2 px modules on a 4K screen, 1.5 px on a smaller one (drawn at 3 and scaled down
+// smoothly, as a fractional display scale shows it); error correction M. Placed off the reduction's grid (at
+// odd coordinates), it is about a pixel per module in the reduced frame.
+QImage makeTinyScreenCode(const QString& payload, int screenWidth);
+
 // The image blurred as a soft rendering or a video blurs it: a box blur of `radius` pixels along rows and
 // columns, twice (close to a Gaussian).
 QImage boxBlurred(const QImage& image, int radius);

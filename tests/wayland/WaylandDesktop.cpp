@@ -1,6 +1,9 @@
 #include "WaylandDesktop.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 namespace WaylandDesktop {
@@ -26,6 +29,17 @@ bool swaymsg(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("swaymsg"), arguments);
     return process.waitForFinished(10000) && process.exitCode() == 0;
+}
+
+QSize outputSize() {
+    QProcess process;
+    process.start(QStringLiteral("swaymsg"),
+                  {QStringLiteral("-t"), QStringLiteral("get_outputs"), QStringLiteral("-r")});
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        return {};
+    const QJsonArray outputs = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+    const QJsonObject mode = outputs.first().toObject().value(QStringLiteral("current_mode")).toObject();
+    return {mode.value(QStringLiteral("width")).toInt(), mode.value(QStringLiteral("height")).toInt()};
 }
 
 } // namespace WaylandDesktop

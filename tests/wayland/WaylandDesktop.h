@@ -2,6 +2,7 @@
 
 #include "Services/ScreenCapture/DisplayStream.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -20,6 +21,8 @@ qint64 processId(const QString& name);
 int countInLog(const QString& log, const QByteArray& text);
 // Runs swaymsg with the arguments; true when it succeeded.
 bool swaymsg(const QStringList& arguments);
+// The size in pixels of the desktop's output (its current mode); empty when sway did not say.
+QSize outputSize();
 
 } // namespace WaylandDesktop
 

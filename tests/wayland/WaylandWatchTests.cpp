@@ -4,6 +4,7 @@
 #include "Platform/Portal/PortalScreenPermission.h"
 #include "Platform/Portal/RestoreTokenStore.h"
 #include "WaylandDesktop.h"
+#include "support/ChildProcess.h"
 #include "support/EventLoop.h"
 #include "support/QrImages.h"
 
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRectF>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
@@ -48,13 +50,16 @@ public:
     bool waitForExit(int timeoutMs = 60000) {
         return waitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
     }
-    bool printed(const QString& payload) const {
+    // The first code printed with `payload`.
+    std::optional<QJsonObject> printedCode(const QString& payload) const {
         for (const QString& line : m_out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (QJsonDocument::fromJson(line.toUtf8()).object().value(QStringLiteral("payload")) == payload)
-                return true;
+            const QJsonObject code = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (code.value(QStringLiteral("payload")) == payload)
+                return code;
         }
-        return false;
+        return std::nullopt;
     }
+    bool printed(const QString& payload) const { return printedCode(payload).has_value(); }
     void terminate() { ::kill(pid_t(m_process.processId()), SIGTERM); }
 
     QProcess& process() { return m_process; }
@@ -107,6 +112,59 @@ TEST(WaylandWatch, PrintsACodeShownFullScreenAndResumesWithTheStoredToken) {
     again.terminate();
     ASSERT_TRUE(again.waitForExit());
     EXPECT_EQ(again.process().exitCode(), 0);
+    viewer.kill();
+    viewer.waitForFinished();
+}
+
+// Where the dark pixels of `code` shown at `at` lie, as `sorvane watch --json` places a code: in fractions of
+// the screen, the origin at its lower-left corner.
+QRectF placedOnScreen(const QImage& code, QPoint at, QSize screen) {
+    QRect dark;
+    for (int y = 0; y < code.height(); ++y) {
+        for (int x = 0; x < code.width(); ++x) {
+            if (qGray(code.pixel(x, y)) < 128)
+                dark |= QRect(x, y, 1, 1);
+        }
+    }
+    dark.translate(at);
+    return {double(dark.x()) / screen.width(), 1.0 - double(dark.y() + dark.height()) / screen.height(),
+            double(dark.width()) / screen.width(), double(dark.height()) / screen.height()};
+}
+
+// A code of 2 px modules on a 4K output (1.5 px on a smaller one), off the reduction's grid: about a pixel
+// per module once the frame is reduced to 1920 px, where it cannot be read (as `sorvane scan` of the same
+// picture shows), so it is printed only when its part of the screen is read again from the stream's image at
+// full resolution.
+TEST(WaylandWatch, PrintsACodeTooSmallToReadOnceTheFrameIsReduced) {
+    const QSize screen = WaylandDesktop::outputSize();
+    ASSERT_GT(screen.width(), 1920) << "frames of this output are not reduced";
+    const QString payload = QStringLiteral("https://sorvane.example/tiny?output=%1").arg(screen.width());
+    const QImage code = makeTinyScreenCode(payload, screen.width());
+    const QPoint at(1201, 601);
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("screen.png"));
+    ASSERT_TRUE(composeFrame(screen, {{code, at}}).save(picture));
+    const ProcessResult scan = runProcess(QStringLiteral(SORVANE_EXECUTABLE),
+                                          {QStringLiteral("scan"), QStringLiteral("--json"), picture});
+    ASSERT_EQ(scan.exitCode, 0) << scan.standardError.toStdString();
+    ASSERT_TRUE(scan.standardOutput.isEmpty())
+        << "readable once reduced: " << scan.standardOutput.toStdString();
+
+    // Shown pixel for pixel over the whole output.
+    QProcess viewer;
+    viewer.start(QStringLiteral("imv-wayland"),
+                 {QStringLiteral("-f"), QStringLiteral("-s"), QStringLiteral("none"), picture});
+    ASSERT_TRUE(viewer.waitForStarted());
+    WatchProcess watch;
+    ASSERT_TRUE(watch.waitFor([&] { return watch.printed(payload); })) << qPrintable(watch.errorOutput());
+    const QJsonObject box = watch.printedCode(payload)->value(QStringLiteral("boundingBox")).toObject();
+    const QRectF expected = placedOnScreen(code, at, screen);
+    EXPECT_NEAR(box.value(QStringLiteral("x")).toDouble(), expected.x(), 0.002);
+    EXPECT_NEAR(box.value(QStringLiteral("y")).toDouble(), expected.y(), 0.002);
+    EXPECT_NEAR(box.value(QStringLiteral("width")).toDouble(), expected.width(), 0.002);
+    EXPECT_NEAR(box.value(QStringLiteral("height")).toDouble(), expected.height(), 0.002);
+    watch.terminate();
+    ASSERT_TRUE(watch.waitForExit());
     viewer.kill();
     viewer.waitForFinished();
 }

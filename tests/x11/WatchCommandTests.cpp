@@ -170,11 +170,8 @@ TEST(WatchCommandTest, PrintsACodeTooSmallToReadOnceTheFrameIsReduced) {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     if (screen.width() <= 1920)
         GTEST_SKIP() << "frames of this screen are not reduced";
-    const bool fourK = screen.width() >= 3840;
     const QString payload = QStringLiteral("https://example.com/tiny?screen=%1").arg(screen.width());
-    QImage code = makeQrImage(payload, {.moduleSize = fourK ? 2 : 3, .errorCorrection = 'M'});
-    if (!fourK)
-        code = code.scaled(code.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage code = makeTinyScreenCode(payload, screen.width());
     WatchProcess watch;
     ASSERT_TRUE(watch.waitFor([&] { return watch.hasStarted(); })) << qPrintable(watch.errorOutput());
 
