@@ -114,6 +114,25 @@ TEST(QRDetectionServiceTest, ACodeTooSmallOnceReducedIsReadInTheDisplaysOwnPixel
     EXPECT_NEAR(box.width, (code.width() - 2 * quietZone) / 3840.0, 0.002);
 }
 
+// Against each edge of the display, where a finder pattern lies among the last pixels of the frame's rows and
+// the part read again is cut off by the display's edge: 1.5 px modules on 1440p, 2 px on 4K.
+TEST(QRDetectionServiceTest, ACodeTooSmallOnceReducedIsReadAgainstEachEdgeOfTheDisplay) {
+    for (const QSize screen : {QSize(2560, 1440), QSize(3840, 2160)}) {
+        const QString payload = QStringLiteral("https://example.com/edge?screen=%1").arg(screen.width());
+        const QImage code = makeTinyScreenCode(payload, screen.width());
+        const int right = screen.width() - code.width() - 1, bottom = screen.height() - code.height() - 1;
+        for (const QPoint at : {QPoint(1, 601), QPoint(right, 601), QPoint(1201, 1), QPoint(1201, bottom),
+                                QPoint(right, bottom)}) {
+            SCOPED_TRACE(testing::Message() << screen.width() << " at " << at.x() << "," << at.y());
+            ReducedDisplay display(composeFrame(screen, {{code, at}}));
+            EXPECT_TRUE(QRDetectionService().detect(display.frame()).empty()) << "readable once reduced";
+            const auto codes = QRDetectionService().detect(display.frame(), &display);
+            ASSERT_EQ(codes.size(), 1u);
+            EXPECT_EQ(codes[0].payload, payload);
+        }
+    }
+}
+
 // Lines of small glyph-like strokes (1–2 px, in 7 × 13 px cells) all over a 4K display give the reduced
 // frame fine texture, but no lead to read again.
 TEST(QRDetectionServiceTest, SmallTextOnALargeDisplayIsNotReadAgain) {

@@ -97,20 +97,33 @@ std::array<std::uint64_t, 2> darkAfterLight(const std::uint8_t* row, int x) {
     return {halves[0] & 0x8080808080808080ull, halves[1] & 0x8080808080808080ull};
 }
 
+// Clears the bits of the first `pixels` pixels of sixteen.
+void leaveOut(std::array<std::uint64_t, 2>& halves, int pixels) {
+    const int bits = pixels * 8;
+    halves[0] &= bits >= 64 ? 0 : ~0ull << bits;
+    halves[1] &= bits <= 64 ? ~0ull : ~0ull << (bits - 64);
+}
+
 // Patterns in the order of their rows; only the top-left pixel of a dark patch is tried.
 std::vector<TinyPattern> tinyPatterns(const LuminanceImage& image) {
     std::vector<TinyPattern> patterns;
-    const int width = image.width();
+    const int width = image.width(), block = int(sizeof(Pixels));
+    if (width <= block)
+        return patterns;
     for (int y = 1; y < image.height() && patterns.size() < maxPatterns; ++y) {
         const std::uint8_t* row = image.row(y);
         const std::uint8_t* above = image.row(y - 1);
-        for (int x = 1; x + int(sizeof(Pixels)) <= width; x += int(sizeof(Pixels))) {
-            const std::array<std::uint64_t, 2> halves = darkAfterLight(row, x);
+        // Blocks of sixteen from the second pixel on; the last ends with the row's last pixel and leaves
+        // out those the one before it looked at.
+        for (int from = 1; from < width; from += block) {
+            const int start = std::min(from, width - block);
+            std::array<std::uint64_t, 2> halves = darkAfterLight(row, start);
+            leaveOut(halves, from - start);
             if ((halves[0] | halves[1]) == 0)
                 continue;
             for (int half = 0; half < 2; ++half) {
                 for (std::uint64_t bits = halves[size_t(half)]; bits != 0; bits &= bits - 1) {
-                    const int at = x + 8 * half + std::countr_zero(bits) / 8;
+                    const int at = start + 8 * half + std::countr_zero(bits) / 8;
                     TinyPattern pattern;
                     if (above[at] > darkCore && tinyPatternAt(image, at, y, pattern))
                         patterns.push_back(pattern);
