@@ -131,19 +131,31 @@ QRectF placedOnScreen(const QImage& code, QPoint at, QSize screen) {
             double(dark.width()) / screen.width(), double(dark.height()) / screen.height()};
 }
 
-// A code of 2 px modules on a 4K output (1.5 px on a smaller one), off the reduction's grid: about a pixel
-// per module once the frame is reduced to 1920 px, where it cannot be read (as `sorvane scan` of the same
-// picture shows), so it is printed only when its part of the screen is read again from the stream's image at
-// full resolution.
-TEST(WaylandWatch, PrintsACodeTooSmallToReadOnceTheFrameIsReduced) {
+// Codes of 2 px modules on a 4K output (1.5 px on a smaller one), off the reduction's grid, one in the
+// middle and one in the bottom-right corner: about a pixel per module once the frame is reduced to 1920 px,
+// where they cannot be read (as `sorvane scan` of the same picture shows), so they are printed only when
+// their parts of the screen are read again from the stream's image at full resolution.
+TEST(WaylandWatch, PrintsCodesTooSmallToReadOnceTheFrameIsReduced) {
     const QSize screen = WaylandDesktop::outputSize();
     ASSERT_GT(screen.width(), 1920) << "frames of this output are not reduced";
-    const QString payload = QStringLiteral("https://sorvane.example/tiny?output=%1").arg(screen.width());
-    const QImage code = makeTinyScreenCode(payload, screen.width());
-    const QPoint at(1201, 601);
+    struct TinyCode {
+        QString payload;
+        QImage image;
+        QPoint at;
+    };
+    std::vector<TinyCode> codes;
+    for (const char* place : {"middle", "corner"}) {
+        const QString payload =
+            QStringLiteral("https://sorvane.example/tiny/%1?output=%2").arg(place).arg(screen.width());
+        const QImage image = makeTinyScreenCode(payload, screen.width());
+        const QSize room = screen - image.size();
+        codes.push_back({payload, image,
+                         codes.empty() ? QPoint(1201, 601) : QPoint(room.width() - 1, room.height() - 1)});
+    }
     QTemporaryDir folder;
     const QString picture = folder.filePath(QStringLiteral("screen.png"));
-    ASSERT_TRUE(composeFrame(screen, {{code, at}}).save(picture));
+    ASSERT_TRUE(
+        composeFrame(screen, {{codes[0].image, codes[0].at}, {codes[1].image, codes[1].at}}).save(picture));
     const ProcessResult scan = runProcess(QStringLiteral(SORVANE_EXECUTABLE),
                                           {QStringLiteral("scan"), QStringLiteral("--json"), picture});
     ASSERT_EQ(scan.exitCode, 0) << scan.standardError.toStdString();
@@ -156,13 +168,18 @@ TEST(WaylandWatch, PrintsACodeTooSmallToReadOnceTheFrameIsReduced) {
                  {QStringLiteral("-f"), QStringLiteral("-s"), QStringLiteral("none"), picture});
     ASSERT_TRUE(viewer.waitForStarted());
     WatchProcess watch;
-    ASSERT_TRUE(watch.waitFor([&] { return watch.printed(payload); })) << qPrintable(watch.errorOutput());
-    const QJsonObject box = watch.printedCode(payload)->value(QStringLiteral("boundingBox")).toObject();
-    const QRectF expected = placedOnScreen(code, at, screen);
-    EXPECT_NEAR(box.value(QStringLiteral("x")).toDouble(), expected.x(), 0.002);
-    EXPECT_NEAR(box.value(QStringLiteral("y")).toDouble(), expected.y(), 0.002);
-    EXPECT_NEAR(box.value(QStringLiteral("width")).toDouble(), expected.width(), 0.002);
-    EXPECT_NEAR(box.value(QStringLiteral("height")).toDouble(), expected.height(), 0.002);
+    for (const TinyCode& code : codes) {
+        SCOPED_TRACE(qPrintable(code.payload));
+        ASSERT_TRUE(watch.waitFor([&] { return watch.printed(code.payload); }))
+            << qPrintable(watch.errorOutput());
+        const QJsonObject box =
+            watch.printedCode(code.payload)->value(QStringLiteral("boundingBox")).toObject();
+        const QRectF expected = placedOnScreen(code.image, code.at, screen);
+        EXPECT_NEAR(box.value(QStringLiteral("x")).toDouble(), expected.x(), 0.002);
+        EXPECT_NEAR(box.value(QStringLiteral("y")).toDouble(), expected.y(), 0.002);
+        EXPECT_NEAR(box.value(QStringLiteral("width")).toDouble(), expected.width(), 0.002);
+        EXPECT_NEAR(box.value(QStringLiteral("height")).toDouble(), expected.height(), 0.002);
+    }
     watch.terminate();
     ASSERT_TRUE(watch.waitForExit());
     viewer.kill();
