@@ -93,7 +93,20 @@ struct TinyFrameKind {
     bool dark;
     double uiScale;
     int codes;
+    bool atEdges = false; // the first code against the right edge, the second in the bottom-right corner
 };
+
+// Codes side by side along the middle, apart by more than their own width; or against the screen's edges.
+QPoint placeOf(const TinyFrameKind& kind, int i, QSize code, std::mt19937& random) {
+    const QSize screen = kind.screen;
+    if (kind.atEdges)
+        return i == 0 ? QPoint(screen.width() - code.width() - 1, screen.height() / 3 + int(random() % 301))
+                      : QPoint(screen.width() - code.width() - 1, screen.height() - code.height() - 1);
+    const int slot = screen.width() / (kind.codes + 1);
+    // The two draws in the order the compiler gives arguments, which the set's frames were made with.
+    return QPoint(slot * (i + 1) - code.width() / 2 + int(random() % 97),
+                  screen.height() / 3 + int(random() % unsigned(screen.height() / 3)));
+}
 
 ScreenFrame tinyFrame(const TinyFrameKind& kind, int index) {
     std::mt19937 random(104729u * unsigned(index) + 11u);
@@ -106,23 +119,20 @@ ScreenFrame tinyFrame(const TinyFrameKind& kind, int index) {
     for (int i = 0; i < kind.codes; ++i) {
         const QString payload = payloadOf(index + i, index * 10 + i);
         const QImage code = tinyCode(payload, kind.moduleSize);
-        // Codes side by side along the middle, apart by more than their own width.
-        const int slot = kind.screen.width() / (kind.codes + 1);
-        const QPoint at(slot * (i + 1) - code.width() / 2 + int(random() % 97),
-                        kind.screen.height() / 3 + int(random() % unsigned(kind.screen.height() / 3)));
-        painter.drawImage(at, code);
+        painter.drawImage(placeOf(kind, i, code.size(), random), code);
         unsigned traits = reducedFromLarger;
         if (kind.moduleSize / reduction < 1.13)
             traits |= tinyOnceReduced;
         frame.codes.push_back({payload, traits});
     }
     painter.end();
-    frame.name = QStringLiteral("tiny%1-%2x%3-%4px%5")
+    frame.name = QStringLiteral("tiny%1-%2x%3-%4px%5%6")
                      .arg(index)
                      .arg(kind.screen.width())
                      .arg(kind.screen.height())
                      .arg(kind.moduleSize)
-                     .arg(kind.dark ? "-dark" : "");
+                     .arg(kind.dark ? "-dark" : "")
+                     .arg(kind.atEdges ? "-edges" : "");
     frame.image = reducedScreen(native);
     frame.native = native;
     frame.nativeSize = native.size();
@@ -145,6 +155,10 @@ std::vector<ScreenFrame> tinyCodeFrames() {
             kinds.push_back({qhd, 2, dark, uiScale, 0});
         }
     }
+    kinds.push_back({uhd, 2, false, 1.0, 2, true});
+    kinds.push_back({uhd, 2, true, 1.5, 2, true});
+    kinds.push_back({qhd, 1.5, true, 1.0, 2, true});
+    kinds.push_back({qhd, 1.5, false, 1.5, 2, true});
     std::vector<ScreenFrame> frames;
     for (size_t i = 0; i < kinds.size(); ++i)
         frames.push_back(tinyFrame(kinds[i], int(i)));
