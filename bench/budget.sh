@@ -68,7 +68,7 @@ convert -size 2560x1440 xc:'#d8d8d8' "$work/still.png"
 for i in 0 1 2 3; do
     convert -size 2560x1440 "gradient:hsb($((i * 90)),60%,80%)-hsb($((i * 90 + 45)),60%,40%)" \
         -pointsize 64 -fill black -annotate +200+400 "Ekran $i: değişen içerik" "$work/change$i.png"
-    convert "$work/change$i.png" BGRA:"$work/change$i.bgra"
+    convert "$work/change$i.png" -depth 8 BGRA:"$work/change$i.bgra"
 done
 show_on_root "$work/still.png"
 
@@ -124,7 +124,7 @@ show_on_root "$work/still.png"
 for n in $(seq 1 "$trials"); do
     qrencode -s 6 -o "$work/code.png" "bütçe $n $(date +%N)"
     read -r width height < <(identify -format '%w %h\n' "$work/code.png")
-    convert "$work/code.png" BGRA:"$work/code.bgra"
+    convert "$work/code.png" -depth 8 BGRA:"$work/code.bgra"
     sleep "0.$(( RANDOM % 10 ))$(( RANDOM % 10 ))" # the code comes at any moment of capture's second
     "$work/show-picture" "$work/code.bgra" "$width" "$height" 300 300 > "$work/shown" &
     picture=$!
