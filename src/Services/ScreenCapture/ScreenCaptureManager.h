@@ -3,6 +3,7 @@
 #include "Platform/SerialQueue.h"
 #include "Services/ScreenCapture/CaptureConfiguration.h"
 #include "Services/ScreenCapture/DisplayStream.h"
+#include "Services/ScreenCapture/FrameMemory.h"
 #include "Services/ScreenCapture/FrameProducing.h"
 
 #include <atomic>
@@ -45,7 +46,7 @@ public:
 private:
     struct Session;
     struct FrameBuffer {
-        std::vector<std::uint8_t> pixels;
+        FrameMemory pixels; // given back to the system once the frame is handled
         int width = 0;
         int height = 0;
         QSize display; // the size of the image it was reduced from
@@ -68,8 +69,8 @@ private:
     std::shared_ptr<Session> takeCurrentSession();
 
     void giveBackIdleMemory();
-    bool reserveSlot(FrameBuffer& buffer);
-    void releaseSlot(FrameBuffer buffer);
+    bool reserveSlot();
+    void releaseSlot();
 
     const CaptureConfiguration m_configuration;
     const StreamFactory m_makeStream;
@@ -82,7 +83,6 @@ private:
 
     std::mutex m_slotLock;
     int m_framesWaiting = 0;
-    std::vector<FrameBuffer> m_spareBuffers;
 
     HandedOver m_handedOver;
 
