@@ -15,8 +15,9 @@
 // The application's frame source. Runs one DisplayStream at a time, reduces its images to the configured
 // size, drops idle frames (pixels equal to the last frame delivered; the first frame after each start is
 // always delivered) and hands the others to `onFrame` on its serial sample thread, keeping at most
-// `queueDepth` frames waiting (later images are skipped while the queue is full). While the screen stands
-// still, and once stopped, the memory that only frames need goes back to the system.
+// `queueDepth` frames waiting (later images are skipped while the queue is full). Each frame's memory goes
+// back to the system once the frame is handled; while the screen stands still, and once stopped, so does
+// the free memory that the detection of frames leaves in the heap.
 //
 // Two states: idle and capturing. start() and stop() may be called from any threads, also at the same
 // time: they run one after the other, so at most one stream ever runs. stop() does not wait for the frame
