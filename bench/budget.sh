@@ -104,18 +104,20 @@ echo "watching a busy screen: $(per_hour $(( $(cpu_ticks) - ticks )) "$(awk -v m
 echo "resident while busy: first $(mb "$rss_first"), most $(mb "$rss_most"), last $(mb "$(rss_kb)")"
 kill "$picture"; wait "$picture" 2>/dev/null || true; picture=
 
-echo "== changing screen, ${minutes} min (a new picture every 0.5 s)"
-ticks=$(cpu_ticks); t0=$(now_ms); end=$(( t0 + minutes * 60000 ))
-rss_first=$(rss_kb); rss_most=$rss_first
-i=0
-while (( $(now_ms) < end )); do
-    show_on_root "$work/change$(( i % 4 )).png"; i=$(( i + 1 ))
-    sleep 0.5
-    rss=$(rss_kb); (( rss > rss_most )) && rss_most=$rss
-done
-seconds=$(( ($(now_ms) - t0) / 1000 ))
-echo "watching a changing screen: $(per_hour $(( $(cpu_ticks) - ticks )) "$seconds")"
-echo "resident while watching: first $(mb "$rss_first"), most $(mb "$rss_most"), last $(mb "$(rss_kb)")"
+if (( minutes > 0 )); then
+    echo "== changing screen, ${minutes} min (a new picture every 0.5 s)"
+    ticks=$(cpu_ticks); t0=$(now_ms); end=$(( t0 + minutes * 60000 ))
+    rss_first=$(rss_kb); rss_most=$rss_first
+    i=0
+    while (( $(now_ms) < end )); do
+        show_on_root "$work/change$(( i % 4 )).png"; i=$(( i + 1 ))
+        sleep 0.5
+        rss=$(rss_kb); (( rss > rss_most )) && rss_most=$rss
+    done
+    seconds=$(( ($(now_ms) - t0) / 1000 ))
+    echo "watching a changing screen: $(per_hour $(( $(cpu_ticks) - ticks )) "$seconds")"
+    echo "resident while watching: first $(mb "$rss_first"), most $(mb "$rss_most"), last $(mb "$(rss_kb)")"
+fi
 
 echo "== code to popup, $trials trials"
 # The code is put on the screen by show-picture, which tells the moment the X server painted it.
