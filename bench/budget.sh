@@ -68,7 +68,7 @@ convert -size 2560x1440 xc:'#d8d8d8' "$work/still.png"
 for i in 0 1 2 3; do
     convert -size 2560x1440 "gradient:hsb($((i * 90)),60%,80%)-hsb($((i * 90 + 45)),60%,40%)" \
         -pointsize 64 -fill black -annotate +200+400 "Ekran $i: değişen içerik" "$work/change$i.png"
-    convert "$work/change$i.png" BGRA:"$work/change$i.bgra"
+    convert "$work/change$i.png" -depth 8 BGRA:"$work/change$i.bgra"
 done
 show_on_root "$work/still.png"
 
@@ -104,18 +104,20 @@ echo "watching a busy screen: $(per_hour $(( $(cpu_ticks) - ticks )) "$(awk -v m
 echo "resident while busy: first $(mb "$rss_first"), most $(mb "$rss_most"), last $(mb "$(rss_kb)")"
 kill "$picture"; wait "$picture" 2>/dev/null || true; picture=
 
-echo "== changing screen, ${minutes} min (a new picture every 0.5 s)"
-ticks=$(cpu_ticks); t0=$(now_ms); end=$(( t0 + minutes * 60000 ))
-rss_first=$(rss_kb); rss_most=$rss_first
-i=0
-while (( $(now_ms) < end )); do
-    show_on_root "$work/change$(( i % 4 )).png"; i=$(( i + 1 ))
-    sleep 0.5
-    rss=$(rss_kb); (( rss > rss_most )) && rss_most=$rss
-done
-seconds=$(( ($(now_ms) - t0) / 1000 ))
-echo "watching a changing screen: $(per_hour $(( $(cpu_ticks) - ticks )) "$seconds")"
-echo "resident while watching: first $(mb "$rss_first"), most $(mb "$rss_most"), last $(mb "$(rss_kb)")"
+if (( minutes > 0 )); then
+    echo "== changing screen, ${minutes} min (a new picture every 0.5 s)"
+    ticks=$(cpu_ticks); t0=$(now_ms); end=$(( t0 + minutes * 60000 ))
+    rss_first=$(rss_kb); rss_most=$rss_first
+    i=0
+    while (( $(now_ms) < end )); do
+        show_on_root "$work/change$(( i % 4 )).png"; i=$(( i + 1 ))
+        sleep 0.5
+        rss=$(rss_kb); (( rss > rss_most )) && rss_most=$rss
+    done
+    seconds=$(( ($(now_ms) - t0) / 1000 ))
+    echo "watching a changing screen: $(per_hour $(( $(cpu_ticks) - ticks )) "$seconds")"
+    echo "resident while watching: first $(mb "$rss_first"), most $(mb "$rss_most"), last $(mb "$(rss_kb)")"
+fi
 
 echo "== code to popup, $trials trials"
 # The code is put on the screen by show-picture, which tells the moment the X server painted it.
@@ -124,7 +126,7 @@ show_on_root "$work/still.png"
 for n in $(seq 1 "$trials"); do
     qrencode -s 6 -o "$work/code.png" "bütçe $n $(date +%N)"
     read -r width height < <(identify -format '%w %h\n' "$work/code.png")
-    convert "$work/code.png" BGRA:"$work/code.bgra"
+    convert "$work/code.png" -depth 8 BGRA:"$work/code.bgra"
     sleep "0.$(( RANDOM % 10 ))$(( RANDOM % 10 ))" # the code comes at any moment of capture's second
     "$work/show-picture" "$work/code.bgra" "$width" "$height" 300 300 > "$work/shown" &
     picture=$!

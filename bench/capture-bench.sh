@@ -20,7 +20,7 @@ pictures=$(mktemp -d)
 trap 'rm -rf "$pictures"' EXIT
 cc -O2 -o "$pictures/show-picture" "$here/show-picture.c" -lxcb
 qrencode -s 2 -m 4 -o "$pictures/code.png" "https://example.com/second-look"
-convert "$pictures/code.png" BGRA:"$pictures/code.bgra"
+convert "$pictures/code.png" -depth 8 BGRA:"$pictures/code.bgra"
 read -r width height < <(identify -format '%w %h\n' "$pictures/code.png")
 "$desktop" run --no-tray --size 3840x2160x24 -- bash -c '
     "$1" "$2" "$3" "$4" 821 621 > /dev/null &

@@ -2,7 +2,7 @@
  *
  *   flip-pictures INTERVAL_MS WIDTH HEIGHT FILE.bgra...
  *
- * Each FILE holds WIDTH × HEIGHT pixels of 4 bytes (B, G, R, A/X), as `convert in.png BGRA:out.bgra` writes
+ * Each FILE holds WIDTH × HEIGHT pixels of 4 bytes (B, G, R, A/X), as `convert in.png -depth 8 BGRA:out.bgra` writes
  * them. They are shown in turn, one every INTERVAL_MS milliseconds, as the background of one
  * override-redirect window at the top-left corner: the server repaints it itself, so this process costs
  * almost nothing between flips and the pace does not drift with the load. Runs until it is killed. */
@@ -18,7 +18,7 @@ static xcb_pixmap_t loadPixmap(xcb_connection_t* c, xcb_screen_t* screen, const 
                                int height) {
     uint8_t* pixels = readPicture(path, (size_t)width * (size_t)height * 4);
     if (!pixels) {
-        fprintf(stderr, "flip-pictures: cannot read %s\n", path);
+        fprintf(stderr, "flip-pictures: %s is not a picture of the size given (8-bit BGRA)\n", path);
         exit(1);
     }
     const xcb_pixmap_t pixmap = pixmapOf(c, screen, pixels, width, height);

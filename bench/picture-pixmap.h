@@ -1,5 +1,5 @@
-/* Pictures of raw BGRA pixels (as `convert in.png BGRA:out.bgra` writes them) put into X pixmaps, for the
- * bench's small X clients. */
+/* Pictures of raw 8-bit BGRA pixels (as `convert in.png -depth 8 BGRA:out.bgra` writes them) put into X
+ * pixmaps, for the bench's small X clients. */
 #pragma once
 
 #include <stdint.h>
@@ -7,11 +7,12 @@
 #include <stdlib.h>
 #include <xcb/xcb.h>
 
-/* The SIZE bytes of the file, or NULL when it cannot be read whole. */
+/* The SIZE bytes of the file, or NULL when it cannot be read whole or holds more (a picture of 16-bit
+ * samples, say, which would show as stripes of its first half). */
 static uint8_t* readPicture(const char* path, size_t size) {
     FILE* file = fopen(path, "rb");
     uint8_t* pixels = malloc(size);
-    const int complete = file && pixels && fread(pixels, 1, size, file) == size;
+    const int complete = file && pixels && fread(pixels, 1, size, file) == size && fgetc(file) == EOF;
     if (file)
         fclose(file);
     if (complete)

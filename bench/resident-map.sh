@@ -61,7 +61,7 @@ sleep 5
 stage watching-still
 
 for i in 0 1 2 3; do
-    convert -size 2560x1440 "gradient:hsb($((i * 90)),60%,80%)-hsb($((i * 90 + 45)),60%,40%)" BGRA:"$work/busy$i.bgra"
+    convert -size 2560x1440 "gradient:hsb($((i * 90)),60%,80%)-hsb($((i * 90 + 45)),60%,40%)" -depth 8 BGRA:"$work/busy$i.bgra"
 done
 "$work/flip-pictures" 300 2560 1440 "$work"/busy[0-3].bgra &
 picture=$!

@@ -2,7 +2,7 @@
  *
  *   show-picture FILE.bgra WIDTH HEIGHT X Y
  *
- * FILE holds WIDTH × HEIGHT pixels of 4 bytes (B, G, R, A/X), as `convert in.png BGRA:out.bgra` writes
+ * FILE holds WIDTH × HEIGHT pixels of 4 bytes (B, G, R, A/X), as `convert in.png -depth 8 BGRA:out.bgra` writes
  * them. The picture becomes the background of an override-redirect window, so the server paints it itself
  * the moment the window is mapped: once the map has been done, the time (milliseconds since the epoch, as
  * `date +%s%3N`) is printed on a line of its own. The window stays until the process is killed. */
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         return 2;
     uint8_t* pixels = readPicture(argv[1], (size_t)width * (size_t)height * 4);
     if (!pixels) {
-        fprintf(stderr, "show-picture: cannot read %s\n", argv[1]);
+        fprintf(stderr, "show-picture: %s is not a picture of the size given (8-bit BGRA)\n", argv[1]);
         return 1;
     }
     xcb_connection_t* c = xcb_connect(NULL, NULL);

@@ -1,6 +1,7 @@
 #include "Services/ScreenCapture/FrameReducer.h"
 #include "support/QrImages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
@@ -100,9 +101,11 @@ private:
     std::vector<std::uint8_t> m_band;
 };
 
+// Also into frame memory of its own, kept from a larger frame and grown for a larger one.
 TEST(FrameReducerTest, APictureReadInBandsReducesAsTheWholeFrameDoes) {
     const QImage screen = composeFrame(
         {2560, 1440}, {{makeQrImage(QStringLiteral("bantlar"), {.moduleSize = 6}), {900, 500}}}, Qt::white);
+    FrameMemory mapped;
     for (const QSize target : {QSize(1920, 1080), QSize(2560, 1440), QSize(640, 360)}) {
         FrameReducer whole, banded;
         std::vector<std::uint8_t> wholePixels, bandedPixels;
@@ -112,6 +115,11 @@ TEST(FrameReducerTest, APictureReadInBandsReducesAsTheWholeFrameDoes) {
         const Frame frame = banded.reduceInto(strips, target.width(), target.height(), bandedPixels);
         EXPECT_EQ(QSize(frame.width, frame.height), target);
         EXPECT_EQ(bandedPixels, wholePixels) << target.width();
+        StripRows again(screen);
+        const Frame inMapping = banded.reduceInto(again, target.width(), target.height(), mapped);
+        ASSERT_EQ(inMapping.pixels, mapped.data());
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(mapped.data()) % (2 << 20), 0u); // huge-page aligned
+        EXPECT_TRUE(std::equal(wholePixels.begin(), wholePixels.end(), mapped.data())) << target.width();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "support/QrImages.h"
 #include "support/ResidentMemory.h"
 
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -72,28 +73,23 @@ protected:
     QStringList captureLog() const { return log.lines().filter(QStringLiteral("ScreenCapture: ")); }
 };
 
-TEST_F(ScreenCaptureManagerTest, FrameBuffersGoBackWhileTheScreenStandsStillAndOnceStopped) {
-    if (!usesGlibcAllocator())
-        GTEST_SKIP() << "a sanitizer's allocator";
+TEST_F(ScreenCaptureManagerTest, EachFramesMemoryGoesBackOnceItIsHandled) {
     constexpr long frameBytes = 1920 * 1080 * 4; // what a 4K image is reduced into
-    const QImage red = filled(display->size, Qt::red), blue = filled(display->size, Qt::blue);
     auto manager = makeManager();
+    std::atomic<long> whileHandled = 0;
+    manager->onFrame = [this, &whileHandled](const Frame& frame) {
+        whileHandled = residentAnonymousBytes();
+        record(frame);
+    };
     ASSERT_EQ(manager->start(), std::nullopt);
-    display->show(red);
-    waitForDelivery(qRgb(255, 0, 0), 1);
-    const long watching = residentAnonymousBytes();
-    display->still();
-    EXPECT_TRUE(
-        processEventsUntil([&] { return watching - residentAnonymousBytes() > frameBytes * 3 / 4; }, 20000))
-        << (watching - residentAnonymousBytes()) / 1024 << " KiB went back";
-
-    display->show(blue); // capture goes on as before
-    waitForDelivery(qRgb(0, 0, 255), 2);
-    const long again = residentAnonymousBytes();
-    manager->stop(); // gives it back on the sample thread, after the frame being handed over
-    EXPECT_TRUE(
-        processEventsUntil([&] { return again - residentAnonymousBytes() > frameBytes * 3 / 4; }, 20000))
-        << (again - residentAnonymousBytes()) / 1024 << " KiB went back";
+    int count = 0;
+    for (const QColor colour : {Qt::red, Qt::blue}) { // the same after a frame as after the first
+        display->show(filled(display->size, colour));
+        waitForDelivery(colour.rgb(), ++count);
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return whileHandled - residentAnonymousBytes() > frameBytes * 3 / 4; }, 20000))
+            << (whileHandled - residentAnonymousBytes()) / 1024 << " KiB went back";
+    }
 }
 
 TEST_F(ScreenCaptureManagerTest, DeliversReducedFramesOnTheSampleThreadAndDropsIdleOnes) {

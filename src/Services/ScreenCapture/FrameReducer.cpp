@@ -27,20 +27,34 @@ Frame FrameReducer::reduceInto(ImageRows& source, int width, int height, std::ve
     width = std::min(width, source.width());
     height = std::min(height, source.height());
     target.resize(size_t(width) * 4 * size_t(height));
+    return reduceRows(source, width, height, target.data());
+}
+
+Frame FrameReducer::reduceInto(ImageRows& source, int width, int height, FrameMemory& target) {
+    if (source.width() <= 0 || source.height() <= 0 || width <= 0 || height <= 0)
+        return {};
+    width = std::min(width, source.width());
+    height = std::min(height, source.height());
+    if (!target.reserve(size_t(width) * 4 * size_t(height)))
+        return {};
+    return reduceRows(source, width, height, target.data());
+}
+
+Frame FrameReducer::reduceRows(ImageRows& source, int width, int height, std::uint8_t* target) {
     bool read = false;
     if (width == source.width() && height == source.height()) {
-        read = copyRows(source, target.data());
+        read = copyRows(source, target);
     } else if (isReducedBy(source, width, height, 2, 1)) {
-        read = halveRows(source, target.data(), width, height);
+        read = halveRows(source, target, width, height);
     } else if (isReducedBy(source, width, height, 4, 3)) {
-        read = reduceRowsByFourThirds(source, target.data(), width, height);
+        read = reduceRowsByFourThirds(source, target, width, height);
     } else {
         prepare(source.width(), source.height(), width, height);
-        read = reduceRows(source, target.data());
+        read = reduceRows(source, target);
     }
     if (!read)
         return {};
-    return {target.data(), width, height, std::ptrdiff_t(width) * 4};
+    return {target, width, height, std::ptrdiff_t(width) * 4};
 }
 
 bool FrameReducer::copyRows(ImageRows& source, std::uint8_t* target) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Services/ScreenCapture/Frame.h"
+#include "Services/ScreenCapture/FrameMemory.h"
 #include "Services/ScreenCapture/ImageRows.h"
 
 #include <cstdint>
@@ -28,6 +29,8 @@ public:
     Frame reduceInto(const Frame& source, int width, int height, std::vector<std::uint8_t>& target);
     // The same for an image read band by band; empty when a band cannot be read.
     Frame reduceInto(ImageRows& source, int width, int height, std::vector<std::uint8_t>& target);
+    // The same, written into `target` (made large enough to fit); empty also when it cannot be.
+    Frame reduceInto(ImageRows& source, int width, int height, FrameMemory& target);
 
 private:
     // The source pixels one output pixel covers along one axis and how much of each, in fixed point
@@ -40,6 +43,8 @@ private:
     };
     static constexpr std::uint32_t unit = 256;
 
+    // `source` reduced to width × height, each already no larger than the source's, into `target`.
+    Frame reduceRows(ImageRows& source, int width, int height, std::uint8_t* target);
     static Taps makeTaps(int sourceLength, int targetLength);
     static bool copyRows(ImageRows& source, std::uint8_t* target);
     // True when the exact paths may be taken and width × height is the source's size times to / from along

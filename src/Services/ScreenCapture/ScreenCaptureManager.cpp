@@ -142,25 +142,29 @@ void ScreenCaptureManager::handleEnded(Session& session, const QString& reason) 
         onEnded(reason);
 }
 
+// Each frame is reduced into memory of its own, given back as soon as the frame is found idle or has been
+// handled: between frames no frame-sized buffer stays resident.
 void ScreenCaptureManager::handleImage(Session& session, ImageRows& image) {
-    FrameBuffer buffer;
-    if (image.width() <= 0 || image.height() <= 0 || !reserveSlot(buffer))
+    if (image.width() <= 0 || image.height() <= 0 || !reserveSlot())
         return;
+    auto buffer = std::make_shared<FrameBuffer>();
     const CaptureConfiguration::Size size = m_configuration.scaledSize(image.width(), image.height());
     // Reduced straight into the buffer that waits for delivery: no second copy of the frame is kept.
-    const Frame reduced = session.reducer.reduceInto(image, int(size.width), int(size.height), buffer.pixels);
+    const Frame reduced =
+        session.reducer.reduceInto(image, int(size.width), int(size.height), buffer->pixels);
     const std::uint64_t hash = reduced.isEmpty() ? 0 : frameHash(reduced);
     if (reduced.isEmpty() || session.lastAcceptedHash == hash) {
-        releaseSlot(std::move(buffer)); // idle: the screen has not changed since the last frame
+        releaseSlot(); // idle: the screen has not changed since the last frame
         return;
     }
     session.lastAcceptedHash = hash;
-    buffer.width = reduced.width;
-    buffer.height = reduced.height;
-    buffer.display = QSize(image.width(), image.height());
-    m_samples.submit([this, generation = session.generation, buffer = std::move(buffer)]() mutable {
-        deliver(generation, buffer);
-        releaseSlot(std::move(buffer));
+    buffer->width = reduced.width;
+    buffer->height = reduced.height;
+    buffer->display = QSize(image.width(), image.height());
+    m_samples.submit([this, generation = session.generation, buffer] {
+        deliver(generation, *buffer);
+        buffer->pixels.release();
+        releaseSlot();
     });
 }
 
@@ -200,30 +204,21 @@ NativeArea ScreenCaptureManager::read(const QRect& frameArea, std::vector<std::u
     return {image, mapping.frameArea(area)};
 }
 
-// Frames need their buffers, and the detection its working memory, only while the screen changes.
+// The detection needs its working memory only while the screen changes.
 void ScreenCaptureManager::giveBackIdleMemory() {
-    {
-        std::lock_guard lock(m_slotLock);
-        m_spareBuffers.clear();
-    }
     ProcessMemory::returnFreeMemory();
 }
 
 // A frame may wait for delivery only while fewer than `queueDepth` (at least one) are waiting.
-bool ScreenCaptureManager::reserveSlot(FrameBuffer& buffer) {
+bool ScreenCaptureManager::reserveSlot() {
     std::lock_guard lock(m_slotLock);
     if (m_framesWaiting >= std::max<std::int64_t>(m_configuration.queueDepth, 1))
         return false;
     ++m_framesWaiting;
-    if (!m_spareBuffers.empty()) {
-        buffer = std::move(m_spareBuffers.back());
-        m_spareBuffers.pop_back();
-    }
     return true;
 }
 
-void ScreenCaptureManager::releaseSlot(FrameBuffer buffer) {
+void ScreenCaptureManager::releaseSlot() {
     std::lock_guard lock(m_slotLock);
     --m_framesWaiting;
-    m_spareBuffers.push_back(std::move(buffer));
 }

@@ -3,6 +3,7 @@
 #include "Platform/SerialQueue.h"
 #include "Services/ScreenCapture/CaptureConfiguration.h"
 #include "Services/ScreenCapture/DisplayStream.h"
+#include "Services/ScreenCapture/FrameMemory.h"
 #include "Services/ScreenCapture/FrameProducing.h"
 
 #include <atomic>
@@ -14,8 +15,9 @@
 // The application's frame source. Runs one DisplayStream at a time, reduces its images to the configured
 // size, drops idle frames (pixels equal to the last frame delivered; the first frame after each start is
 // always delivered) and hands the others to `onFrame` on its serial sample thread, keeping at most
-// `queueDepth` frames waiting (later images are skipped while the queue is full). While the screen stands
-// still, and once stopped, the memory that only frames need goes back to the system.
+// `queueDepth` frames waiting (later images are skipped while the queue is full). Each frame's memory goes
+// back to the system once the frame is handled; while the screen stands still, and once stopped, so does
+// the free memory that the detection of frames leaves in the heap.
 //
 // Two states: idle and capturing. start() and stop() may be called from any threads, also at the same
 // time: they run one after the other, so at most one stream ever runs. stop() does not wait for the frame
@@ -45,7 +47,7 @@ public:
 private:
     struct Session;
     struct FrameBuffer {
-        std::vector<std::uint8_t> pixels;
+        FrameMemory pixels; // given back to the system once the frame is handled
         int width = 0;
         int height = 0;
         QSize display; // the size of the image it was reduced from
@@ -68,8 +70,8 @@ private:
     std::shared_ptr<Session> takeCurrentSession();
 
     void giveBackIdleMemory();
-    bool reserveSlot(FrameBuffer& buffer);
-    void releaseSlot(FrameBuffer buffer);
+    bool reserveSlot();
+    void releaseSlot();
 
     const CaptureConfiguration m_configuration;
     const StreamFactory m_makeStream;
@@ -82,7 +84,6 @@ private:
 
     std::mutex m_slotLock;
     int m_framesWaiting = 0;
-    std::vector<FrameBuffer> m_spareBuffers;
 
     HandedOver m_handedOver;
 
