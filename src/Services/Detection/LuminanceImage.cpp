@@ -1,21 +1,18 @@
 #include "Services/Detection/LuminanceImage.h"
 
 #include <algorithm>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 LuminanceImage::LuminanceImage(const Frame& frame)
-    : m_width(std::max(0, frame.width))
-    , m_height(std::max(0, frame.height)) {
+    : m_width(frame.width)
+    , m_height(frame.height)
+    , m_pixels(std::size_t(frame.width) * std::size_t(frame.height)) {
     if (frame.bytesPerRow < std::ptrdiff_t(frame.width) * 4)
         throw std::invalid_argument("frame rows of " + std::to_string(frame.bytesPerRow) +
                                     " bytes cannot hold " + std::to_string(frame.width) + " pixels");
-    if (!m_frameMemory.reserve(std::size_t(m_width) * std::size_t(m_height)))
-        throw std::bad_alloc();
-    m_data = m_frameMemory.data();
-    std::uint8_t* target = m_data;
+    std::uint8_t* target = m_pixels.data();
     for (int y = 0; y < m_height; ++y) {
         const std::uint8_t* pixel = frame.row(y);
         for (int x = 0; x < m_width; ++x)
@@ -28,14 +25,12 @@ LuminanceImage::LuminanceImage(const Frame& frame)
 LuminanceImage::LuminanceImage(int width, int height, std::vector<std::uint8_t> pixels)
     : m_width(width)
     , m_height(height)
-    , m_pixels(std::move(pixels))
-    , m_data(m_pixels.data()) {}
+    , m_pixels(std::move(pixels)) {}
 
 LuminanceImage::LuminanceImage(int width, int height, std::uint8_t fill)
     : m_width(std::max(0, width))
     , m_height(std::max(0, height))
-    , m_pixels(std::size_t(m_width) * std::size_t(m_height), fill)
-    , m_data(m_pixels.data()) {}
+    , m_pixels(std::size_t(m_width) * std::size_t(m_height), fill) {}
 
 LuminanceImage LuminanceImage::cropped(int left, int top, int width, int height, bool inverted) const {
     const int right = std::min(m_width, left + width), bottom = std::min(m_height, top + height);
@@ -47,8 +42,7 @@ LuminanceImage LuminanceImage::cropped(int left, int top, int width, int height,
     part.m_width = right - left;
     part.m_height = bottom - top;
     part.m_pixels.resize(std::size_t(part.m_width) * std::size_t(part.m_height));
-    part.m_data = part.m_pixels.data();
-    std::uint8_t* target = part.m_data;
+    std::uint8_t* target = part.m_pixels.data();
     const std::uint8_t mask = inverted ? 0xff : 0x00;
     for (int y = top; y < bottom; ++y) {
         const std::uint8_t* source = row(y) + left;

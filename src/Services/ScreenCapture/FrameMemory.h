@@ -3,9 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Memory for the pixels of one frame (the reduced frame, or its grey image), in a mapping of its own rather
-// than on the heap, so that it goes back to the system the moment the frame is done with (a frame-sized block
-// freed to the heap would stay resident there).
+// Memory for one reduced frame, in a mapping of its own rather than on the heap, so that it goes back to the
+// system the moment the frame is done with (a frame-sized block freed to the heap would stay resident there).
 // The mapping is aligned to 2 MiB and advised onto transparent huge pages, so filling a fresh 1920 × 1080
 // frame costs about four page faults. Where huge pages are off it costs one fault for every 4 KiB page
 // (about 2,000 for such a frame: 0.5–2 ms on ordinary hardware, far more in some virtual machines).
