@@ -18,6 +18,15 @@ std::vector<DetectedCode> detect(const QImage& image) {
     return QRDetectionService().detect(frameOf(image));
 }
 
+// The payloads of the codes found in the image, in sorted order.
+QStringList sortedPayloads(const QImage& image) {
+    QStringList payloads;
+    for (const DetectedCode& code : detect(image))
+        payloads << code.payload;
+    payloads.sort();
+    return payloads;
+}
+
 TEST(QRDetectionServiceTest, AFrameWithoutCodesGivesNothingAndLogsNothing) {
     LogCapture log;
     EXPECT_TRUE(detect(composeFrame({640, 480}, {})).empty());
@@ -311,26 +320,16 @@ TEST(QRDetectionServiceTest, ReadsEveryMirroredCodeOfARegionOnce) {
     const QImage one = makeQrImage(QStringLiteral("tel:1"), {.moduleSize = 6}).mirrored(true, false);
     const QImage two = makeQrImage(QStringLiteral("tel:2"), {.moduleSize = 6}).mirrored(true, false);
     const QImage plain = makeQrImage(QStringLiteral("tel:3"), {.moduleSize = 6});
-    const auto codes =
-        detect(composeFrame({1000, 400}, {{one, {20, 40}}, {two, {340, 40}}, {plain, {660, 40}}}));
-    QStringList payloads;
-    for (const DetectedCode& code : codes)
-        payloads << code.payload;
-    payloads.sort();
-    EXPECT_EQ(payloads,
-              (QStringList{QStringLiteral("tel:1"), QStringLiteral("tel:2"), QStringLiteral("tel:3")}));
+    EXPECT_EQ(
+        sortedPayloads(composeFrame({1000, 400}, {{one, {20, 40}}, {two, {340, 40}}, {plain, {660, 40}}})),
+        (QStringList{QStringLiteral("tel:1"), QStringLiteral("tel:2"), QStringLiteral("tel:3")}));
 }
 
 TEST(QRDetectionServiceTest, FindsLightOnDarkBesideOrdinaryCodesAndKeepsIdenticalOnes) {
     const QImage ordinary = makeQrImage(QStringLiteral("tel:1"));
     const QImage dark = makeQrImage(QStringLiteral("tel:2"), {.lightOnDark = true});
-    const auto codes =
-        detect(composeFrame({1200, 500}, {{ordinary, {40, 40}}, {dark, {440, 40}}, {dark, {840, 40}}}));
-    QStringList payloads;
-    for (const DetectedCode& code : codes)
-        payloads << code.payload;
-    payloads.sort();
-    EXPECT_EQ(payloads,
+    EXPECT_EQ(sortedPayloads(
+                  composeFrame({1200, 500}, {{ordinary, {40, 40}}, {dark, {440, 40}}, {dark, {840, 40}}})),
               (QStringList{QStringLiteral("tel:1"), QStringLiteral("tel:2"), QStringLiteral("tel:2")}));
 }
 
