@@ -22,20 +22,33 @@ Frame FrameReducer::reduceInto(const Frame& source, int width, int height,
 }
 
 Frame FrameReducer::reduceInto(ImageRows& source, int width, int height, std::vector<std::uint8_t>& target) {
-    if (source.width() <= 0 || source.height() <= 0 || width <= 0 || height <= 0)
-        return {};
-    width = std::min(width, source.width());
-    height = std::min(height, source.height());
-    target.resize(size_t(width) * 4 * size_t(height));
-    return reduceRows(source, width, height, target.data());
+    return reduceIntoTarget(source, width, height, target);
 }
 
 Frame FrameReducer::reduceInto(ImageRows& source, int width, int height, FrameMemory& target) {
+    return reduceIntoTarget(source, width, height, target);
+}
+
+namespace {
+
+bool makeRoom(std::vector<std::uint8_t>& target, std::size_t bytes) {
+    target.resize(bytes);
+    return true;
+}
+
+bool makeRoom(FrameMemory& target, std::size_t bytes) {
+    return target.reserve(bytes);
+}
+
+} // namespace
+
+template <typename Target>
+Frame FrameReducer::reduceIntoTarget(ImageRows& source, int width, int height, Target& target) {
     if (source.width() <= 0 || source.height() <= 0 || width <= 0 || height <= 0)
         return {};
     width = std::min(width, source.width());
     height = std::min(height, source.height());
-    if (!target.reserve(size_t(width) * 4 * size_t(height)))
+    if (!makeRoom(target, std::size_t(width) * 4 * std::size_t(height)))
         return {};
     return reduceRows(source, width, height, target.data());
 }

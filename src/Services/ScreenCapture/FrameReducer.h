@@ -43,6 +43,9 @@ private:
     };
     static constexpr std::uint32_t unit = 256;
 
+    // Checks the sizes, makes room in `target` (a vector or frame memory) and reduces into it.
+    template <typename Target>
+    Frame reduceIntoTarget(ImageRows& source, int width, int height, Target& target);
     // `source` reduced to width × height, each already no larger than the source's, into `target`.
     Frame reduceRows(ImageRows& source, int width, int height, std::uint8_t* target);
     static Taps makeTaps(int sourceLength, int targetLength);
