@@ -131,6 +131,51 @@ QRectF placedOnScreen(const QImage& code, QPoint at, QSize screen) {
             double(dark.width()) / screen.width(), double(dark.height()) / screen.height()};
 }
 
+// imv-wayland showing a picture of the output's size at its actual size, full screen. Its window opens at
+// that size too: imv centres a picture in the window it has when the picture loads, and keeps that placement
+// when the window is made full screen later (which under load it can be).
+class FullScreenPicture {
+public:
+    FullScreenPicture(const QString& picture, QSize screen, const QTemporaryDir& folder) {
+        QFile config(folder.filePath(QStringLiteral("imv.config")));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(
+            QStringLiteral("[options]\nfullscreen = true\nscaling_mode = none\nwidth = %1\nheight = %2\n")
+                .arg(screen.width())
+                .arg(screen.height())
+                .toUtf8());
+        config.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("imv_config"), config.fileName());
+        m_viewer.setProcessEnvironment(environment);
+        m_viewer.start(QStringLiteral("imv-wayland"), {picture});
+        EXPECT_TRUE(m_viewer.waitForStarted());
+    }
+    ~FullScreenPicture() {
+        m_viewer.kill();
+        m_viewer.waitForFinished();
+    }
+
+private:
+    QProcess m_viewer;
+};
+
+// Whether the output shows `image` at `at`, dark and light modules alike, as a screenshot takes it.
+bool screenShows(const QImage& image, QPoint at) {
+    const ProcessResult shot = runProcess(QStringLiteral("grim"),
+                                          {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")});
+    const QImage screen = QImage::fromData(shot.standardOutput, "PPM");
+    if (shot.exitCode != 0 || !screen.rect().contains(QRect(at, image.size())))
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((qGray(image.pixel(x, y)) < 128) != (qGray(screen.pixel(at.x() + x, at.y() + y)) < 128))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Codes of 2 px modules on a 4K output (1.5 px on a smaller one), off the reduction's grid, one in the
 // middle and one in the bottom-right corner: about a pixel per module once the frame is reduced to 1920 px,
 // where they cannot be read (as `sorvane scan` of the same picture shows), so they are printed only when
@@ -162,11 +207,13 @@ TEST(WaylandWatch, PrintsCodesTooSmallToReadOnceTheFrameIsReduced) {
     ASSERT_TRUE(scan.standardOutput.isEmpty())
         << "readable once reduced: " << scan.standardOutput.toStdString();
 
-    // Shown pixel for pixel over the whole output.
-    QProcess viewer;
-    viewer.start(QStringLiteral("imv-wayland"),
-                 {QStringLiteral("-f"), QStringLiteral("-s"), QStringLiteral("none"), picture});
-    ASSERT_TRUE(viewer.waitForStarted());
+    // Shown pixel for pixel over the whole output, which is checked before watching starts: a code seen
+    // elsewhere would be printed with its box there, and a repeat of it not printed again.
+    const FullScreenPicture shown(picture, screen, folder);
+    for (const TinyCode& code : codes) {
+        ASSERT_TRUE(processEventsUntil([&] { return screenShows(code.image, code.at); }, 30000))
+            << "the viewer never showed the picture in place: " << qPrintable(code.payload);
+    }
     WatchProcess watch;
     for (const TinyCode& code : codes) {
         SCOPED_TRACE(qPrintable(code.payload));
@@ -182,8 +229,6 @@ TEST(WaylandWatch, PrintsCodesTooSmallToReadOnceTheFrameIsReduced) {
     }
     watch.terminate();
     ASSERT_TRUE(watch.waitForExit());
-    viewer.kill();
-    viewer.waitForFinished();
 }
 
 // Run in a desktop of its own: it stops the portal's screen-cast back end.
