@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Screenshots of QR codes printed with block characters by `qrencode -t UTF8/ANSIUTF8` in real terminals
-# (xterm, rxvt-unicode, alacritty) on a headless X11 desktop, in several fonts, sizes and themes: the
+# (xterm, rxvt-unicode, alacritty, kitty, Konsole, and xfce4-terminal for the VTE terminals) on a headless
+# X11 desktop, in several fonts, sizes and themes: the
 # detector's test pictures of terminal codes.
 #
 #   terminal-code-screenshots.sh OUTDIR
 #
 # Writes OUTDIR/NAME.png (the terminal window, grey, 8 bit) and OUTDIR/codes.tsv (NAME.png, a tab, the
-# payload with its newlines written as \n). Needs xterm, rxvt-unicode, alacritty, xdotool, imagemagick,
-# xfonts-base and fonts-liberation2.
+# payload with its newlines written as \n). Needs xterm, rxvt-unicode, alacritty, kitty, konsole,
+# xfce4-terminal, xdotool, imagemagick, xfonts-base and fonts-liberation2.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -48,17 +49,35 @@ shot() {
     xterm) xterm -T "$title" "$@" -e sh -c "$show" & ;;
     urxvt) urxvt -title "$title" "$@" -e sh -c "$show" & ;;
     alacritty) LIBGL_ALWAYS_SOFTWARE=1 alacritty -t "$title" "$@" -e sh -c "$show" & ;;
+    kitty) LIBGL_ALWAYS_SOFTWARE=1 kitty -T "$title" -o remember_window_size=no "$@" sh -c "$show" & ;;
+    konsole)
+        konsole --separate --hide-menubar --hide-tabbar -p "LocalTabTitleFormat=$title" "$@" \
+            -e sh -c "$show" 2> /dev/null &
+        ;;
+    xfce4-terminal)
+        xfce4-terminal --disable-server -T "$title" --hide-menubar --hide-toolbar --hide-scrollbar "$@" \
+            -x sh -c "$show" 2> /dev/null &
+        ;;
     esac
     local pid=$!
-    xdotool search --sync --name "^$title\$" > /dev/null
-    sleep 2
+    # Konsole adds its own name to the title.
+    local titled="^$title( |\$)"
+    xdotool search --sync --name "$titled" > /dev/null
+    sleep 3
     # Some terminals replace their first window once their renderer is up: the last one holds the code.
     local window
-    window=$(xdotool search --name "^$title\$" | tail -1)
+    window=$(xdotool search --name "$titled" | tail -1)
     import -window "$window" -colorspace Gray -depth 8 "png8:$out/$name.png"
     kill "$pid" 2> /dev/null || true
     wait "$pid" 2> /dev/null || true
     printf '%s\t%s\n' "$name.png" "$(printf '%s' "$payload" | sed ':a;N;$!ba;s/\n/\\n/g')" >> "$out/codes.tsv"
+}
+
+# xfce4-terminal takes its colours from its settings file only.
+xfce_colours() {
+    mkdir -p "$XDG_CONFIG_HOME/xfce4/terminal"
+    printf '[Configuration]\nColorForeground=%s\nColorBackground=%s\nColorUseTheme=FALSE\n' "$1" "$2" \
+        > "$XDG_CONFIG_HOME/xfce4/terminal/terminalrc"
 }
 
 dark=(-bg '#1e1e1e' -fg '#d4d4d4')
@@ -75,4 +94,17 @@ shot urxvt-liberation16-dark-utf8-m1 "$short" UTF8 1 urxvt -geometry 40x20 -fn '
 shot urxvt-dejavu12-light-utf8 "$totp" UTF8 2 urxvt -geometry 70x34 -fn 'xft:DejaVu Sans Mono:pixelsize=12' "${light[@]}"
 shot alacritty-dark-ansi-m1 "$wifi" ANSIUTF8 1 alacritty -o 'window.dimensions.columns=60' -o 'window.dimensions.lines=30'
 shot alacritty-dark-utf8 "$wireguard" UTF8 2 alacritty -o 'window.dimensions.columns=80' -o 'window.dimensions.lines=44' -o 'font.size=9'
+shot kitty-liberation10-light-ansi-m1 "$wifi" ANSIUTF8 1 kitty -o 'font_family=Liberation Mono' -o font_size=10 \
+    -o background=#ffffff -o foreground=#202020 -o initial_window_width=60c -o initial_window_height=30c
+shot kitty-dark-utf8 "$wireguard" UTF8 2 kitty -o font_size=9 -o initial_window_width=80c -o initial_window_height=44c
+shot konsole-dejavu12-dark-utf8-m1 "$wifi" UTF8 1 konsole -p 'Font=DejaVu Sans Mono,12' -p TerminalColumns=60 \
+    -p TerminalRows=30
+shot konsole-liberation10-light-ansi "$totp" ANSIUTF8 2 konsole -p 'Font=Liberation Mono,10' \
+    -p ColorScheme=BlackOnWhite -p TerminalColumns=70 -p TerminalRows=34
+xfce_colours '#d4d4d4' '#1e1e1e'
+shot xfce4-terminal-dejavu11-dark-ansi-m1 "$short" ANSIUTF8 1 xfce4-terminal --geometry 40x20 \
+    --font 'DejaVu Sans Mono 11'
+xfce_colours '#202020' '#ffffff'
+shot xfce4-terminal-liberation9-light-utf8 "$wireguard" UTF8 2 xfce4-terminal --geometry 80x44 \
+    --font 'Liberation Mono 9'
 rm -f "$out/.payload"
