@@ -74,16 +74,42 @@ QString tokenFile() {
     return RestoreTokenStore::defaultFilePath();
 }
 
+// imv-wayland showing a picture at its actual size, full screen. Its window opens at the output's size: imv
+// centres a picture in the window it has when the picture loads, and keeps that placement when the window
+// is made full screen later (which under load it can be).
+class FullScreenPicture {
+public:
+    FullScreenPicture(const QString& picture, QSize screen, const QTemporaryDir& folder) {
+        QFile config(folder.filePath(QStringLiteral("imv.config")));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(
+            QStringLiteral("[options]\nfullscreen = true\nscaling_mode = none\nwidth = %1\nheight = %2\n")
+                .arg(screen.width())
+                .arg(screen.height())
+                .toUtf8());
+        config.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("imv_config"), config.fileName());
+        m_viewer.setProcessEnvironment(environment);
+        m_viewer.start(QStringLiteral("imv-wayland"), {picture});
+        EXPECT_TRUE(m_viewer.waitForStarted());
+    }
+    ~FullScreenPicture() {
+        m_viewer.kill();
+        m_viewer.waitForFinished();
+    }
+
+private:
+    QProcess m_viewer;
+};
+
 TEST(WaylandWatch, PrintsACodeShownFullScreenAndResumesWithTheStoredToken) {
     QFile::remove(tokenFile());
     const QString payload = QStringLiteral("https://sorvane.example/wayland/watch");
     QTemporaryDir folder;
     const QString image = folder.filePath(QStringLiteral("code.png"));
     ASSERT_TRUE(makeQrImage(payload, {.moduleSize = 8}).save(image));
-    QProcess viewer;
-    viewer.start(QStringLiteral("imv-wayland"),
-                 {QStringLiteral("-f"), QStringLiteral("-s"), QStringLiteral("none"), image});
-    ASSERT_TRUE(viewer.waitForStarted());
+    const FullScreenPicture shown(image, WaylandDesktop::outputSize(), folder);
 
     {
         WatchProcess watch;
@@ -112,8 +138,6 @@ TEST(WaylandWatch, PrintsACodeShownFullScreenAndResumesWithTheStoredToken) {
     again.terminate();
     ASSERT_TRUE(again.waitForExit());
     EXPECT_EQ(again.process().exitCode(), 0);
-    viewer.kill();
-    viewer.waitForFinished();
 }
 
 // Where the dark pixels of `code` shown at `at` lie, as `sorvane watch --json` places a code: in fractions of
@@ -130,35 +154,6 @@ QRectF placedOnScreen(const QImage& code, QPoint at, QSize screen) {
     return {double(dark.x()) / screen.width(), 1.0 - double(dark.y() + dark.height()) / screen.height(),
             double(dark.width()) / screen.width(), double(dark.height()) / screen.height()};
 }
-
-// imv-wayland showing a picture of the output's size at its actual size, full screen. Its window opens at
-// that size too: imv centres a picture in the window it has when the picture loads, and keeps that placement
-// when the window is made full screen later (which under load it can be).
-class FullScreenPicture {
-public:
-    FullScreenPicture(const QString& picture, QSize screen, const QTemporaryDir& folder) {
-        QFile config(folder.filePath(QStringLiteral("imv.config")));
-        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(
-            QStringLiteral("[options]\nfullscreen = true\nscaling_mode = none\nwidth = %1\nheight = %2\n")
-                .arg(screen.width())
-                .arg(screen.height())
-                .toUtf8());
-        config.close();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("imv_config"), config.fileName());
-        m_viewer.setProcessEnvironment(environment);
-        m_viewer.start(QStringLiteral("imv-wayland"), {picture});
-        EXPECT_TRUE(m_viewer.waitForStarted());
-    }
-    ~FullScreenPicture() {
-        m_viewer.kill();
-        m_viewer.waitForFinished();
-    }
-
-private:
-    QProcess m_viewer;
-};
 
 // Whether the output shows `image` at `at`, dark and light modules alike, as a screenshot takes it.
 bool screenShows(const QImage& image, QPoint at) {
