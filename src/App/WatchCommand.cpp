@@ -26,7 +26,7 @@ constexpr double cooldownSeconds = 10.0;
 
 const QString usage = QStringLiteral("Usage: sorvane watch [--json]\n"
                                      "Watches the screen and prints every new QR code, one line per code,\n"
-                                     "until interrupted (SIGINT or SIGTERM).\n"
+                                     "until interrupted (SIGINT or SIGTERM) or until the capture ends.\n"
                                      "  --json  one JSON object per code\n");
 
 int signalPipe[2] = {-1, -1};
@@ -36,15 +36,23 @@ void forwardSignal(int) {
     [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
 }
 
-// Passes start and stop through to the capture and keeps the error of a failed start, which the command
-// prints (the coordinator only logs it).
-class StartErrorKeeper : public FrameProducing {
+// Passes start and stop through to the capture and keeps what the command prints (the coordinator only
+// logs it): the error of a failed start, and why the capture ended by itself.
+class CaptureOutcomeKeeper : public FrameProducing {
 public:
-    explicit StartErrorKeeper(std::shared_ptr<FrameProducing> capture)
+    explicit CaptureOutcomeKeeper(std::shared_ptr<FrameProducing> capture)
         : m_capture(std::move(capture)) {
         m_capture->onFrame = [this](const Frame& frame) {
             if (onFrame)
                 onFrame(frame);
+        };
+        m_capture->onEnded = [this](const QString& reason) {
+            {
+                std::lock_guard lock(m_lock);
+                m_endReason = reason;
+            }
+            if (onEnded)
+                onEnded(reason);
         };
     }
 
@@ -63,10 +71,16 @@ public:
         return m_lastError;
     }
 
+    QString endReason() const {
+        std::lock_guard lock(m_lock);
+        return m_endReason;
+    }
+
 private:
     const std::shared_ptr<FrameProducing> m_capture;
     mutable std::mutex m_lock;
     std::optional<Error> m_lastError;
+    QString m_endReason;
 };
 
 // SIGINT and SIGTERM become `handler` calls on the main thread.
@@ -109,7 +123,7 @@ int run(const QStringList& arguments) {
 
     auto capture = std::make_shared<ScreenCaptureManager>(CaptureConfiguration::standard(),
                                                           makeSessionPlatformServices().displayStreams);
-    auto source = std::make_shared<StartErrorKeeper>(capture);
+    auto source = std::make_shared<CaptureOutcomeKeeper>(capture);
     auto tasks = std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.coordinator.tasks"));
     auto coordinator =
         DetectionCoordinator::create(source, std::make_shared<QRDetectionService>(),
@@ -119,25 +133,27 @@ int run(const QStringList& arguments) {
         out << (json ? CodeLineFormatter::json(code) : CodeLineFormatter::plain(code)) << "\n";
         out.flush();
     };
-    coordinator->onStateChange = [](WatchState state) {
-        if (state == WatchState::stopped)
-            QCoreApplication::exit(0);
-    };
     const auto signalNotifier = onTerminationSignals([&] {
         coordinator->stop(); // carried out once a start still in flight has finished
         tasks->submit([] { MainQueue::post([] { QCoreApplication::exit(0); }); });
     });
 
+    const auto fail = [&err](const QString& reason) {
+        err << "sorvane watch: " << reason << "\n";
+        err.flush();
+        QCoreApplication::exit(1);
+    };
+    // The X server gone, the monitor gone, the desktop's "stop sharing": nothing more will be seen.
+    coordinator->onCaptureEnded = [&] {
+        fail(source->endReason());
+    };
+
     coordinator->start();
     // Runs after the start task; its post reaches the main thread after the start's state change.
     tasks->submit([&] {
         MainQueue::post([&] {
-            const std::optional<Error> error = source->lastStartError();
-            if (!error)
-                return;
-            err << "sorvane watch: " << error->localizedDescription << "\n";
-            err.flush();
-            QCoreApplication::exit(1);
+            if (const std::optional<Error> error = source->lastStartError())
+                fail(error->localizedDescription);
         });
     });
     return QCoreApplication::exec();

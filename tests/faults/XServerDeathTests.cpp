@@ -1,9 +1,10 @@
 // The X server goes away under a running Sorvane: `sorvane watch` and the whole application each run on a
 // headless desktop of their own (tools/headless-desktop.sh), the test kills that desktop's Xvfb while they
-// watch, and checks that they end cleanly and leave no shared-memory segment behind.
+// watch, and checks that they end by themselves, cleanly, and leave no shared-memory segment behind.
 #include "support/EventLoop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -108,22 +109,19 @@ QStringList segmentsLeft(const QStringList& segments) {
     return left;
 }
 
-const QString streamFailed = QStringLiteral("Akış hatayla durdu: ");
-
 struct Ending {
     bool ended = false;
     QProcess::ExitStatus status = QProcess::CrashExit;
     int exitCode = -1;
+    qint64 msAfterDeath = -1; // from the kill to the end
     QString log;
 };
 
-enum class AfterDeath { endsByItself, staysIdle };
-
 // Starts `arguments` on the desktop, waits for `watchingLine` in its log, kills the X server, and waits for
-// the process to end by itself, or (when it stays idle) to report the failed stream, then ends it with
-// SIGTERM. `segments` receives what the process had attached while watching.
+// the process to end by itself (ending it with SIGTERM, then SIGKILL, if it does not). `segments` receives
+// what the process had attached while watching.
 Ending runUntilTheXServerDies(OwnDesktop& desktop, const QStringList& arguments, const QString& watchingLine,
-                              AfterDeath afterDeath, QStringList& segments) {
+                              QStringList& segments) {
     QProcess process;
     process.setProcessEnvironment(desktop.environment());
     process.start(QStringLiteral(SORVANE_EXECUTABLE), arguments);
@@ -140,20 +138,17 @@ Ending runUntilTheXServerDies(OwnDesktop& desktop, const QStringList& arguments,
     segments = attachedSegments(process.processId());
 
     EXPECT_TRUE(desktop.killXServer());
-    processEventsUntil(
-        [&] {
-            log += QString::fromUtf8(process.readAllStandardError());
-            return (afterDeath == AfterDeath::staysIdle && log.contains(streamFailed)) ||
-                   process.state() == QProcess::NotRunning;
-        },
-        30000);
-    if (process.state() != QProcess::NotRunning)
-        process.terminate();
+    QElapsedTimer sinceDeath;
+    sinceDeath.start();
     Ending ending;
-    ending.ended = process.state() == QProcess::NotRunning || process.waitForFinished(20000);
+    ending.ended = processEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 30000);
+    ending.msAfterDeath = sinceDeath.elapsed();
     if (!ending.ended) {
-        process.kill();
-        process.waitForFinished();
+        process.terminate();
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished();
+        }
     }
     ending.status = process.exitStatus();
     ending.exitCode = process.exitCode();
@@ -161,18 +156,22 @@ Ending runUntilTheXServerDies(OwnDesktop& desktop, const QStringList& arguments,
     return ending;
 }
 
-TEST(XServerDeath, WatchCommandReportsTheStreamErrorAndLeavesNoSharedMemory) {
+TEST(XServerDeath, WatchCommandEndsWithOneSayingWhyAndLeavesNoSharedMemory) {
     OwnDesktop desktop(false);
     ASSERT_TRUE(desktop.started());
     QStringList segments;
-    const Ending ending =
-        runUntilTheXServerDies(desktop, {QStringLiteral("watch")}, QStringLiteral("Ekran yakalama başladı ("),
-                               AfterDeath::staysIdle, segments);
+    const Ending ending = runUntilTheXServerDies(desktop, {QStringLiteral("watch")},
+                                                 QStringLiteral("Ekran yakalama başladı ("), segments);
     EXPECT_FALSE(segments.isEmpty()) << "the X11 stream attached no shared memory";
-    EXPECT_TRUE(ending.ended) << qPrintable(ending.log);
+    EXPECT_TRUE(ending.ended) << "still running after the X server died\n" << qPrintable(ending.log);
+    ::testing::Test::RecordProperty("msFromDeathToExit", int(ending.msAfterDeath));
     EXPECT_EQ(ending.status, QProcess::NormalExit) << qPrintable(ending.log);
-    EXPECT_TRUE(ending.log.contains(streamFailed)) << qPrintable(ending.log);
-    EXPECT_EQ(ending.exitCode, 0) << qPrintable(ending.log);
+    EXPECT_EQ(ending.exitCode, 1) << qPrintable(ending.log);
+    EXPECT_TRUE(ending.log.contains(QStringLiteral("Akış hatayla durdu: "))) << qPrintable(ending.log);
+    static const QRegularExpression why(
+        QStringLiteral("^sorvane watch: :\\d+ ekranının X sunucusuyla bağlantı koptu$"),
+        QRegularExpression::MultilineOption);
+    EXPECT_TRUE(ending.log.contains(why)) << qPrintable(ending.log);
     EXPECT_EQ(segmentsLeft(segments), QStringList()) << "shared-memory segments outlived the X server";
 }
 
@@ -186,8 +185,8 @@ TEST(XServerDeath, TheApplicationEndsWithItsDisplayAndLeavesNoSharedMemory) {
     settings.close();
 
     QStringList segments;
-    const Ending ending = runUntilTheXServerDies(desktop, {}, QStringLiteral("Ekran yakalama başladı ("),
-                                                 AfterDeath::endsByItself, segments);
+    const Ending ending =
+        runUntilTheXServerDies(desktop, {}, QStringLiteral("Ekran yakalama başladı ("), segments);
     EXPECT_FALSE(segments.isEmpty()) << "the X11 stream attached no shared memory";
     EXPECT_TRUE(ending.ended) << qPrintable(ending.log);
     // Qt ends the process when its display connection breaks; it must not crash on the way.

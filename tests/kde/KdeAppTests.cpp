@@ -146,7 +146,10 @@ TEST_F(SorvaneOnKde, ItemShowsInPlasmasTrayAndItsMenuStartsWatchingWithoutADialo
     ASSERT_TRUE(StatusNotifierTray::click(*item, startWatching));
     EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("watching")));
     EXPECT_TRUE(processEventsUntil(
-        [&] { return app->log().contains(QStringLiteral("Ekran yakalama başladı (1920x1080)")); }, 20000))
+        [&] {
+            return app->log().contains(QStringLiteral("Ekran yakalama başladı (1920x1080, kare 1920x1080)"));
+        },
+        20000))
         << app->log().toStdString();
     EXPECT_EQ(captions(), windowsBefore) << "a window opened while watching started";
     EXPECT_TRUE(processEventsUntil([&] { return isEnabled(*item, stopWatching); }));
@@ -175,7 +178,10 @@ TEST_F(SorvaneOnKde, DesktopBindsTheToggleKeyAndItsShortcutStartsWatching) {
     ASSERT_TRUE(GlobalAccel::pressToggle(*component));
     EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("watching"))) << app->log().toStdString();
     EXPECT_TRUE(processEventsUntil(
-        [&] { return app->log().contains(QStringLiteral("Ekran yakalama başladı (1920x1080)")); }, 20000));
+        [&] {
+            return app->log().contains(QStringLiteral("Ekran yakalama başladı (1920x1080, kare 1920x1080)"));
+        },
+        20000));
     EXPECT_TRUE(processEventsUntil([&] { return captions() == windowsBefore; }, 10000))
         << "a window stayed open after watching started";
     ASSERT_TRUE(GlobalAccel::pressToggle(*component));

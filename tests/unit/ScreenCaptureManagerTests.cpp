@@ -98,7 +98,8 @@ TEST_F(ScreenCaptureManagerTest, DeliversReducedFramesOnTheSampleThreadAndDropsI
     auto manager = makeManager();
     EXPECT_EQ(manager->sampleQueueLabel(), QStringLiteral("io.sorvane.capture.samples"));
     ASSERT_EQ(manager->start(), std::nullopt);
-    EXPECT_EQ(captureLog(), QStringList{QStringLiteral("ScreenCapture: Ekran yakalama başladı (1920x1080)")});
+    EXPECT_EQ(captureLog(), QStringList{QStringLiteral(
+                                "ScreenCapture: Ekran yakalama başladı (3840x2160, kare 1920x1080)")});
 
     for (const QImage* image : {&red, &red, &blue, &blue, &red, &green})
         display->show(*image);
@@ -146,8 +147,10 @@ TEST_F(ScreenCaptureManagerTest, StartAndStopAreHarmlessWhenRepeated) {
     manager->stop();
     EXPECT_FALSE(manager->isCapturing());
     EXPECT_EQ(display->running, 0);
-    EXPECT_EQ(captureLog(), (QStringList{QStringLiteral("ScreenCapture: Ekran yakalama başladı (1920x1080)"),
-                                         QStringLiteral("ScreenCapture: Ekran yakalama durdu")}));
+    EXPECT_EQ(
+        captureLog(),
+        (QStringList{QStringLiteral("ScreenCapture: Ekran yakalama başladı (3840x2160, kare 1920x1080)"),
+                     QStringLiteral("ScreenCapture: Ekran yakalama durdu")}));
 }
 
 TEST_F(ScreenCaptureManagerTest, AFailedStartLeavesNothingRunningAndTheNextStartTriesAgain) {

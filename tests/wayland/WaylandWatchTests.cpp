@@ -116,7 +116,7 @@ TEST(WaylandWatch, PrintsACodeShownFullScreenAndResumesWithTheStoredToken) {
         ASSERT_TRUE(watch.waitForLog(QStringLiteral("[App] info: Oturum Wayland")))
             << qPrintable(watch.errorOutput());
         // The 2560x1440 output, reduced to at most 1920 pixels on its longer side.
-        ASSERT_TRUE(watch.waitForLog(QStringLiteral("Ekran yakalama başladı (1920x1080)")))
+        ASSERT_TRUE(watch.waitForLog(QStringLiteral("Ekran yakalama başladı (2560x1440, kare 1920x1080)")))
             << qPrintable(watch.errorOutput());
         ASSERT_TRUE(watch.waitFor([&] { return watch.printed(payload); })) << qPrintable(watch.errorOutput());
         watch.terminate();
@@ -226,23 +226,32 @@ TEST(WaylandWatch, PrintsCodesTooSmallToReadOnceTheFrameIsReduced) {
     ASSERT_TRUE(watch.waitForExit());
 }
 
-// Run in a desktop of its own: it stops the portal's screen-cast back end.
-TEST(WaylandWatch, KeepsRunningIdleWhenTheDesktopEndsTheStream) {
+// Each case runs in a desktop of its own: it stops one of the desktop's processes while `sorvane watch` runs,
+// which then ends with 1 and says why.
+void expectTheWatchToEndWhenStopped(const QString& process, const QString& reason) {
     WatchProcess watch;
-    ASSERT_TRUE(watch.waitForLog(QStringLiteral("Ekran yakalama başladı")))
+    ASSERT_TRUE(watch.waitForLog(QStringLiteral("Ekran yakalama başladı (")))
         << qPrintable(watch.errorOutput());
-    const qint64 backEnd = WaylandDesktop::processId(QStringLiteral("xdg-desktop-portal-wlr"));
-    ASSERT_GT(backEnd, 0);
-    ASSERT_EQ(::kill(pid_t(backEnd), SIGTERM), 0);
-    ASSERT_TRUE(watch.waitForLog(QStringLiteral("[ScreenCapture] error: Akış hatayla durdu: ")))
-        << qPrintable(watch.errorOutput());
-
-    // Nobody else is told: the command goes on (idle) until it is stopped.
-    EXPECT_FALSE(watch.waitForExit(3000));
-    watch.terminate();
-    ASSERT_TRUE(watch.waitForExit());
+    const qint64 pid = WaylandDesktop::processId(process);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+    ASSERT_TRUE(watch.waitForExit(20000)) << "still running\n" << qPrintable(watch.errorOutput());
     EXPECT_EQ(watch.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(watch.process().exitCode(), 0);
+    EXPECT_EQ(watch.process().exitCode(), 1);
+    EXPECT_TRUE(watch.errorOutput().contains(QStringLiteral("[ScreenCapture] error: Akış hatayla durdu: ")))
+        << qPrintable(watch.errorOutput());
+    EXPECT_TRUE(watch.errorOutput().contains(QStringLiteral("\nsorvane watch: ") + reason))
+        << qPrintable(watch.errorOutput());
+}
+
+// The desktop ends the sharing: its screen-cast back end goes, and the stream it fed with it.
+TEST(WaylandWatchEnds, WhenTheScreenCastBackEndGoesAway) {
+    expectTheWatchToEndWhenStopped(QStringLiteral("xdg-desktop-portal-wlr"), QString());
+}
+
+TEST(WaylandWatchEnds, WhenThePortalGoesAway) {
+    expectTheWatchToEndWhenStopped(QStringLiteral("xdg-desktop-portal"),
+                                   QStringLiteral("Masaüstü ekran paylaşımını kapattı"));
 }
 
 // The desktops below have no portal of their own.

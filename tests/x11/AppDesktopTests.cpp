@@ -16,6 +16,7 @@
 #include "support/LogCapture.h"
 #include "support/QStringPrinting.h"
 #include "support/QrImages.h"
+#include "support/RandrMonitors.h"
 #include "support/SorvaneProcess.h"
 #include "support/VisiblePanels.h"
 
@@ -30,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -494,6 +496,51 @@ TEST_F(AppDesktopTest, RecorderLeavesTheTrayMenuItsKeys) {
     EXPECT_EQ(settings.toggleHotKey.get(), KeyCombo::defaultToggle());
     EXPECT_TRUE(settings.isRecordingShortcut.get());
     EXPECT_FALSE(readFile(AppSettings::standardFilePath()).contains(R"(\"keyLabel\":\"Q\")"));
+}
+
+// On a desktop of its own: RandR 1.5 monitors set and deleted while watching.
+using AppOnMonitors = AppDesktopTest;
+
+// The application watches the first monitor RandR lists, shows its popup at that monitor's top-right corner,
+// follows a new first monitor, and stops watching with the notice once no monitor is left.
+TEST_F(AppOnMonitors, WatchesTheFirstMonitorWithThePopupAtItsCornerAndStopsWhenNoneIsLeft) {
+    const QRect left(0, 0, 1280, 1440), right(1280, 0, 1280, 1440);
+    RandrMonitors monitors;
+    monitors.set(QStringLiteral("LEFT"), left, QString::fromLatin1(RandrMonitors::output));
+    monitors.set(QStringLiteral("RIGHT"), right);
+    launch();
+    environment().startWatching();
+    ASSERT_TRUE(processEventsUntil([&] { return environment().state() == WatchState::watching; }, 20000));
+
+    // A code on each monitor, and a popup for each monitor in turn as it becomes the first.
+    const auto leftCode =
+        showCode(QStringLiteral("https://example.com/left"), left.topLeft() + QPoint(300, 400));
+    const auto rightCode =
+        showCode(QStringLiteral("https://example.com/right"), right.topLeft() + QPoint(300, 400));
+    for (const QRect& monitor : {left, right}) {
+        SCOPED_TRACE(monitor == left ? "left monitor first" : "right monitor first");
+        if (monitor == right)
+            monitors.remove(QStringLiteral("LEFT"));
+        FloatingPanel* popup = nullptr;
+        ASSERT_TRUE(
+            processEventsUntil([&] { return (popup = visiblePanel(QStringLiteral("QR Bulundu"))); }, 20000));
+        // Qt's primary screen is that monitor. With more than one monitor it leaves the window manager's
+        // work area (one for the whole screen) aside: the screen's available area is the monitor's.
+        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), monitor);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect popupGeometry = windowInfo(popup->winId())->geometry;
+        EXPECT_EQ(popupGeometry.right() + 1, area.right() + 1 - 16);
+        EXPECT_EQ(popupGeometry.top(), area.top() + 16);
+        clickButton(popup, "dismissButton");
+        ASSERT_TRUE(processEventsUntil([&] { return !visiblePanel(QStringLiteral("QR Bulundu")); }));
+    }
+
+    monitors.remove(QStringLiteral("RIGHT"));
+    monitors.turnOutputOff();
+    EXPECT_TRUE(
+        processEventsUntil([&] { return visiblePanel(QStringLiteral("Sorvane: Tarama kapalı")); }, 20000));
+    EXPECT_TRUE(processEventsUntil([&] { return environment().state() == WatchState::stopped; }, 20000));
+    EXPECT_TRUE(log.contains(QStringLiteral("ekranında monitör yok")));
 }
 
 class AppProcessTest : public ::testing::Test {

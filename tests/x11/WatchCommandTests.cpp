@@ -4,6 +4,7 @@
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
 #include "support/EventLoop.h"
 #include "support/QrImages.h"
+#include "support/RandrMonitors.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -49,7 +50,7 @@ public:
             timeoutMs);
     }
 
-    bool hasStarted() const { return m_err.contains(QStringLiteral("Ekran yakalama başladı (1920x1080)")); }
+    bool hasStarted() const { return m_err.contains(QStringLiteral("Ekran yakalama başladı (")); }
 
     // The time (ms since the start) of every printed line of `payload`.
     std::vector<qint64> printsOf(const QString& payload) const {
@@ -131,6 +132,12 @@ TEST(WatchCommandTest, PrintsEachNewCodeOnceWithinTheCooldownAndStopsCleanly) {
                   second = QStringLiteral("WIFI:S:Kafe;T:WPA;P:sifre123;;");
     WatchProcess watch;
     ASSERT_TRUE(watch.waitFor([&] { return watch.hasStarted(); })) << qPrintable(watch.errorOutput());
+    // The monitor's size and that of the frame it is reduced to (at most 1920 pixels on the longer side).
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    EXPECT_TRUE(watch.errorOutput().contains(QStringLiteral("Ekran yakalama başladı (%1x%2, kare 1920x1080)")
+                                                 .arg(screen.width())
+                                                 .arg(screen.height())))
+        << qPrintable(watch.errorOutput());
 
     const qint64 shown = watch.now();
     const auto firstWindow = showCode(first, {200, 200});
@@ -212,6 +219,51 @@ TEST(WatchCommandTest, AKilledWatchLeavesNoSharedMemoryBehind) {
 
     kill(pid_t(watch.pid()), SIGKILL);
     EXPECT_TRUE(processEventsUntil([&] { return !segmentMode(segments[0]); }, 20000));
+}
+
+// Two monitors side by side on the 2560x1440 screen, as RandR 1.5 clients set them: the left one shows the
+// screen's output, the right one none. Each test of this suite runs on a desktop of its own.
+const QRect leftMonitor(0, 0, 1280, 1440), rightMonitor(1280, 0, 1280, 1440);
+
+TEST(WatchCommandOnMonitors, FollowsTheFirstMonitorAndEndsWithOneWhenNoneIsLeft) {
+    WatchProcess watch;
+    ASSERT_TRUE(watch.waitFor([&] { return watch.hasStarted(); })) << qPrintable(watch.errorOutput());
+    RandrMonitors monitors;
+    monitors.set(QStringLiteral("LEFT"), leftMonitor, QString::fromLatin1(RandrMonitors::output));
+    monitors.set(QStringLiteral("RIGHT"), rightMonitor);
+
+    // The left monitor is listed first: a code on it is found, one on the right monitor is not.
+    const QString left = QStringLiteral("https://example.com/left"),
+                  right = QStringLiteral("https://example.com/right");
+    const auto leftCode = showCode(left, leftMonitor.topLeft() + QPoint(300, 400));
+    const auto rightCode = showCode(right, rightMonitor.topLeft() + QPoint(300, 400));
+    ASSERT_TRUE(watch.waitFor([&] { return !watch.printsOf(left).empty(); }))
+        << qPrintable(watch.errorOutput());
+    watch.waitFor([] { return false; }, 3000);
+    EXPECT_TRUE(watch.printsOf(right).empty());
+
+    // The left monitor deleted, the right one is first: its code is found, a new one on the left is not.
+    monitors.remove(QStringLiteral("LEFT"));
+    ASSERT_TRUE(watch.waitFor([&] { return !watch.printsOf(right).empty(); }))
+        << qPrintable(watch.errorOutput());
+    const QString leftAgain = QStringLiteral("https://example.com/left-again");
+    const auto leftAgainCode = showCode(leftAgain, leftMonitor.topLeft() + QPoint(300, 800));
+    watch.waitFor([] { return false; }, 3000);
+    EXPECT_TRUE(watch.printsOf(leftAgain).empty());
+
+    // Back to the monitor RandR makes for the whole screen, then none at all: the command ends and says why.
+    monitors.remove(QStringLiteral("RIGHT"));
+    ASSERT_TRUE(watch.waitFor([&] { return !watch.printsOf(leftAgain).empty(); }))
+        << qPrintable(watch.errorOutput());
+    EXPECT_EQ(watch.process().state(), QProcess::Running);
+    monitors.turnOutputOff();
+    ASSERT_TRUE(watch.waitFor([&] { return watch.process().state() == QProcess::NotRunning; }))
+        << qPrintable(watch.errorOutput());
+    EXPECT_EQ(watch.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(watch.process().exitCode(), 1);
+    static const QRegularExpression why(QStringLiteral("^sorvane watch: :\\d+ ekranında monitör yok$"),
+                                        QRegularExpression::MultilineOption);
+    EXPECT_TRUE(watch.errorOutput().contains(why)) << qPrintable(watch.errorOutput());
 }
 
 TEST(WatchCommandTest, AStartFailureIsPrintedAndExitsWithOne) {

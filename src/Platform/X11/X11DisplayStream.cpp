@@ -135,15 +135,18 @@ void X11DisplayStream::run(const Callbacks& callbacks, double minimumInterval) {
 }
 
 // A monitor that changed size (or a new first monitor) is followed: the pictures take the new size. A read
-// that failed because the screen changed under it is tried again at the new size.
+// that failed because the screen changed under it is tried again at the new size. No monitor left, like a
+// broken connection, ends the stream.
 bool X11DisplayStream::handOverPicture(const Callbacks& callbacks, std::optional<Error>& error) {
     followGeometry();
+    if ((error = m_grabber->unusable()))
+        return false;
     X11ImageRows picture(*m_grabber);
     if (callbacks.onImage)
         callbacks.onImage(picture);
-    error = picture.error() ? picture.error() : m_grabber->brokenConnection();
-    if (error && !m_grabber->brokenConnection() && followGeometry()) {
-        error.reset();
+    error = picture.error() ? picture.error() : m_grabber->unusable();
+    if (error && !m_grabber->unusable() && followGeometry()) {
+        error = m_grabber->unusable(); // none when it is tried again
         return false;
     }
     return picture.wasRead();

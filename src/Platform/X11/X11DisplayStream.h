@@ -14,8 +14,9 @@ class X11ScreenGrabber;
 // read strip by strip as the receiver asks for its rows (start() reads a first strip, so a screen that
 // cannot be read fails the start); while the server reports that nothing was drawn, it hands over nothing,
 // and the first drawing after such a still spell brings a picture at once rather than at the next tick.
-// A change of the monitor's size, or of which monitor is first, is followed without a break (RandR). The
-// connection breaking ends the stream with the reason. A rectangle of the monitor is read again over a
+// A change of the monitor's size, or of which monitor is first (also among monitors that clients set with
+// RandR 1.5), is followed without a break. The connection breaking, or no monitor left, ends the stream with
+// the reason. A rectangle of the monitor is read again over a
 // connection of its own, so that it never waits for the picture being taken.
 class X11DisplayStream final : public DisplayStream {
 public:

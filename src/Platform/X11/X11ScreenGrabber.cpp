@@ -34,7 +34,8 @@ bool hasExtension(xcb_connection_t* connection, xcb_extension_t* extension) {
     return data && data->present;
 }
 
-// The first monitor RandR (1.5 or later) lists, within the root window; the whole root when there is none.
+// The first active monitor RandR (1.5 or later) lists (the primary one comes first), within the root
+// window; the whole root where RandR knows no monitors; an empty rectangle when it lists none on the screen.
 QRect firstMonitor(const X11Connection& x) {
     const QRect root = rootArea(x);
     if (!hasExtension(x.get(), &xcb_randr_id))
@@ -53,7 +54,12 @@ QRect firstMonitor(const X11Connection& x) {
         if (!monitor.isEmpty())
             return monitor;
     }
-    return root;
+    return {};
+}
+
+Error noMonitorError(const X11Connection& x) {
+    return captureError(CaptureError::noDisplay,
+                        QStringLiteral("%1 ekranında monitör yok").arg(x.displayName()));
 }
 
 // Grabs give 32-bit little-endian pixels with red, green and blue in the usual places (BGRX in memory).
@@ -98,7 +104,7 @@ std::unique_ptr<X11ScreenGrabber> X11ScreenGrabber::open(const QString& display,
     }
     const QRect area = firstMonitor(*connection);
     if (area.isEmpty()) {
-        *error = noDisplayError();
+        *error = noMonitorError(*connection);
         return nullptr;
     }
     std::unique_ptr<X11ScreenGrabber> grabber(new X11ScreenGrabber(std::move(connection), area));
@@ -164,7 +170,8 @@ void X11ScreenGrabber::watchDamage() {
     xcb_flush(c);
 }
 
-// RandR tells when the screen's size, or its monitors, change.
+// RandR tells when the screen's size, its CRTCs or its outputs change; a monitor set or deleted (RandR 1.5)
+// is told only by a ConfigureNotify of the root window.
 void X11ScreenGrabber::watchGeometry() {
     xcb_connection_t* c = m_connection->get();
     if (!hasExtension(c, &xcb_randr_id))
@@ -176,6 +183,8 @@ void X11ScreenGrabber::watchGeometry() {
     xcb_randr_select_input(c, m_connection->root(),
                            XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    const std::uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, m_connection->root(), XCB_CW_EVENT_MASK, &rootEvents);
     xcb_flush(c);
 }
 
@@ -183,8 +192,8 @@ bool X11ScreenGrabber::hasChangedSinceLastGrab() {
     readNotifications();
     if (!m_damage)
         return true;
-    return m_damaged || m_geometryChanged || !m_connection->isUsable(); // a broken connection shows at
-                                                                        // the next grab
+    // A broken connection, or no monitor left, shows at the next picture.
+    return m_damaged || m_geometryChanged || unusable();
 }
 
 void X11ScreenGrabber::readNotifications() {
@@ -193,7 +202,7 @@ void X11ScreenGrabber::readNotifications() {
         if (m_damage && type == m_damageNotify)
             m_damaged = true;
         if (m_randrEvents && (type == m_randrEvents + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
-                              type == m_randrEvents + XCB_RANDR_NOTIFY))
+                              type == m_randrEvents + XCB_RANDR_NOTIFY || type == XCB_CONFIGURE_NOTIFY))
             m_geometryChanged = true;
         std::free(event);
     }
@@ -201,10 +210,13 @@ void X11ScreenGrabber::readNotifications() {
 
 bool X11ScreenGrabber::followGeometry() {
     readNotifications();
-    if (!std::exchange(m_geometryChanged, false) || !m_connection->isUsable())
+    if (!std::exchange(m_geometryChanged, false) || unusable())
         return false;
     const QRect area = firstMonitor(*m_connection);
-    if (area.isEmpty() || area == m_area)
+    m_noMonitor = area.isEmpty();
+    if (m_noMonitor)
+        return true;
+    if (area == m_area)
         return false;
     m_area = area;
     m_stripRows = std::min(stripRowsWanted, area.height());
@@ -276,10 +288,12 @@ std::optional<Frame> X11ScreenGrabber::grabOverConnection(const QRect& rows, Err
     return Frame{xcb_get_image_data(image), rows.width(), rows.height(), bytesPerRow};
 }
 
-std::optional<Error> X11ScreenGrabber::brokenConnection() const {
-    if (m_connection->isUsable())
-        return std::nullopt;
-    return failure(nullptr);
+std::optional<Error> X11ScreenGrabber::unusable() const {
+    if (!m_connection->isUsable())
+        return failure(nullptr);
+    if (m_noMonitor)
+        return noMonitorError(*m_connection);
+    return std::nullopt;
 }
 
 Error X11ScreenGrabber::failure(xcb_generic_error_t* xError) const {

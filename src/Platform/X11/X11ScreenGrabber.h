@@ -12,13 +12,14 @@
 #include <xcb/shm.h>
 
 // Reads the picture of one monitor of an X server, a strip of rows at a time: the first monitor that RandR
-// lists, or the whole root window of the screen when RandR lists none. Uses one MIT-SHM segment as tall as a
+// lists (1.5 or later, with monitors set by clients), or the whole root window of the screen where RandR
+// knows no monitors. Uses one MIT-SHM segment as tall as a
 // strip, reused for every grab and removed from the system as soon as both sides have attached it (so none
 // is left behind, even after a crash); without MIT-SHM (or for a taller strip) it asks for the rows over the
 // connection. The cursor is never part of the picture.
 // Where the server has the DAMAGE extension it tells whether anything was drawn since the last grab, so a
 // still screen need not be read at all. Where it has RandR, a change of the screen's size or monitors is
-// followed (followGeometry()).
+// followed (followGeometry()), and no monitor left makes the grabber unusable.
 class X11ScreenGrabber {
 public:
     // Connects to `display` (DISPLAY when empty); on failure `error` says why and names the display.
@@ -39,10 +40,11 @@ public:
     // until the file descriptor `interrupt` becomes readable (false).
     bool waitUntilDrawn(int interrupt);
     // Follows a change of the screen's size or of its monitors that RandR reported: the area becomes the
-    // first monitor as it is now. True when the area changed (the next picture has the new size).
+    // first monitor as it is now. True when the area changed (the next picture has the new size) or no
+    // monitor is left (the grabber is unusable).
     bool followGeometry();
-    // Why the connection is of no more use, once it broke.
-    std::optional<Error> brokenConnection() const;
+    // Why the grabber is of no more use, once the connection broke or no monitor is left.
+    std::optional<Error> unusable() const;
     // Detaches the shared segment and disconnects; tells what went wrong on the way, if anything.
     std::optional<Error> close();
 
@@ -76,5 +78,6 @@ private:
     bool m_damaged = true;
     std::uint8_t m_randrEvents = 0; // the first RandR event code; 0 without RandR
     bool m_geometryChanged = false;
+    bool m_noMonitor = false; // RandR lists no monitor on the screen any more
     std::unique_ptr<void, decltype(&std::free)> m_lastReply{nullptr, &std::free};
 };

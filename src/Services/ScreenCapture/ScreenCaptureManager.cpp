@@ -78,8 +78,11 @@ std::optional<Error> ScreenCaptureManager::start() {
 
     const QSize display = session->stream->displaySize();
     const CaptureConfiguration::Size size = m_configuration.scaledSize(display.width(), display.height());
-    qCInfo(Log::capture()).noquote()
-        << QStringLiteral("Ekran yakalama başladı (%1x%2)").arg(size.width).arg(size.height);
+    qCInfo(Log::capture()).noquote() << QStringLiteral("Ekran yakalama başladı (%1x%2, kare %3x%4)")
+                                            .arg(display.width())
+                                            .arg(display.height())
+                                            .arg(size.width)
+                                            .arg(size.height);
     return std::nullopt;
 }
 
