@@ -227,7 +227,7 @@ TEST(WaylandWatch, PrintsCodesTooSmallToReadOnceTheFrameIsReduced) {
 }
 
 // Each case runs in a desktop of its own: it stops one of the desktop's processes while `sorvane watch` runs,
-// which then ends with 1 and says why.
+// which then ends with 1 and says why (`reason`, or a line that begins with it).
 void expectTheWatchToEndWhenStopped(const QString& process, const QString& reason) {
     WatchProcess watch;
     ASSERT_TRUE(watch.waitForLog(QStringLiteral("Ekran yakalama başladı (")))
@@ -246,12 +246,17 @@ void expectTheWatchToEndWhenStopped(const QString& process, const QString& reaso
 
 // The desktop ends the sharing: its screen-cast back end goes, and the stream it fed with it.
 TEST(WaylandWatchEnds, WhenTheScreenCastBackEndGoesAway) {
-    expectTheWatchToEndWhenStopped(QStringLiteral("xdg-desktop-portal-wlr"), QString());
+    expectTheWatchToEndWhenStopped(QStringLiteral("xdg-desktop-portal-wlr"),
+                                   QStringLiteral("Ekran paylaşımı sona erdi"));
 }
 
 TEST(WaylandWatchEnds, WhenThePortalGoesAway) {
     expectTheWatchToEndWhenStopped(QStringLiteral("xdg-desktop-portal"),
                                    QStringLiteral("Masaüstü ekran paylaşımını kapattı"));
+}
+
+TEST(WaylandWatchEnds, WhenPipeWireGoesAway) {
+    expectTheWatchToEndWhenStopped(QStringLiteral("pipewire"), QStringLiteral("PipeWire bağlantısı koptu: "));
 }
 
 // The desktops below have no portal of their own.
