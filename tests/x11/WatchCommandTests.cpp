@@ -264,6 +264,13 @@ TEST(WatchCommandOnMonitors, FollowsTheFirstMonitorAndEndsWithOneWhenNoneIsLeft)
     static const QRegularExpression why(QStringLiteral("^sorvane watch: :\\d+ ekranında monitör yok$"),
                                         QRegularExpression::MultilineOption);
     EXPECT_TRUE(watch.errorOutput().contains(why)) << qPrintable(watch.errorOutput());
+
+    // Nor does watching start without a monitor.
+    QProcess again;
+    again.start(QStringLiteral(SORVANE_EXECUTABLE), {QStringLiteral("watch")});
+    ASSERT_TRUE(again.waitForFinished(30000));
+    EXPECT_EQ(again.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(again.readAllStandardError()).contains(why));
 }
 
 TEST(WatchCommandTest, AStartFailureIsPrintedAndExitsWithOne) {
