@@ -16,8 +16,8 @@ class X11ScreenGrabber;
 // and the first drawing after such a still spell brings a picture at once rather than at the next tick.
 // A change of the monitor's size, or of which monitor is first (also among monitors that clients set with
 // RandR 1.5), is followed without a break. The connection breaking, or no monitor left, ends the stream with
-// the reason. A rectangle of the monitor is read again over a
-// connection of its own, so that it never waits for the picture being taken.
+// the reason. A rectangle of the monitor is read again over a connection of its own, so that it never waits
+// for the picture being taken.
 class X11DisplayStream final : public DisplayStream {
 public:
     explicit X11DisplayStream(QString display = {}); // DISPLAY when empty

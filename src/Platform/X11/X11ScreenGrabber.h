@@ -13,10 +13,10 @@
 
 // Reads the picture of one monitor of an X server, a strip of rows at a time: the first monitor that RandR
 // lists (1.5 or later, with monitors set by clients), or the whole root window of the screen where RandR
-// knows no monitors. Uses one MIT-SHM segment as tall as a
-// strip, reused for every grab and removed from the system as soon as both sides have attached it (so none
-// is left behind, even after a crash); without MIT-SHM (or for a taller strip) it asks for the rows over the
-// connection. The cursor is never part of the picture.
+// knows no monitors. Uses one MIT-SHM segment as tall as a strip, reused for every grab and removed from the
+// system as soon as both sides have attached it (so none is left behind, even after a crash); without
+// MIT-SHM (or for a taller strip) it asks for the rows over the connection. The cursor is never part of the
+// picture.
 // Where the server has the DAMAGE extension it tells whether anything was drawn since the last grab, so a
 // still screen need not be read at all. Where it has RandR, a change of the screen's size or monitors is
 // followed (followGeometry()), and no monitor left makes the grabber unusable.
