@@ -38,8 +38,8 @@ const USpoofChecker* checker() {
 
 QString skeleton(const QString& text) {
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length =
-        uspoof_getSkeleton(checker(), 0, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), nullptr, 0, &status);
+    const int32_t length = uspoof_getSkeleton(checker(), 0, reinterpret_cast<const UChar*>(text.utf16()),
+                                              int32_t(text.size()), nullptr, 0, &status);
     QString result(length, Qt::Uninitialized);
     status = U_ZERO_ERROR;
     uspoof_getSkeleton(checker(), 0, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
@@ -49,7 +49,8 @@ QString skeleton(const QString& text) {
 
 bool passesIdentifierChecks(const QString& label) {
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t failed = uspoof_check2(checker(), reinterpret_cast<const UChar*>(label.utf16()), int32_t(label.size()), nullptr, &status);
+    const int32_t failed = uspoof_check2(checker(), reinterpret_cast<const UChar*>(label.utf16()),
+                                         int32_t(label.size()), nullptr, &status);
     return U_SUCCESS(status) && failed == 0;
 }
 

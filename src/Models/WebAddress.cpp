@@ -96,7 +96,8 @@ QString shownRest(const QUrl& address) {
 QString shownHost(const QString& asciiHost) {
     QStringList labels = asciiHost.split(QLatin1Char('.'));
     const QStringList named = asciiHost.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    const QString topLevelLabel = named.isEmpty() ? QString() : WebHost::unicodeLabel(named.last()).value_or(QString());
+    const QString topLevelLabel =
+        named.isEmpty() ? QString() : WebHost::unicodeLabel(named.last()).value_or(QString());
     for (QString& label : labels) {
         if (!label.startsWith(QLatin1String("xn--")))
             continue;

@@ -17,8 +17,8 @@ namespace {
 const UIDNA* idna() {
     static const std::unique_ptr<UIDNA, decltype(&uidna_close)> instance = [] {
         UErrorCode status = U_ZERO_ERROR;
-        UIDNA* opened = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                            UIDNA_NONTRANSITIONAL_TO_UNICODE,
+        UIDNA* opened = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                                            UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
                                         &status);
         if (U_FAILURE(status))
             qFatal("ICU's IDNA cannot be opened: %s", u_errorName(status));
@@ -32,19 +32,21 @@ constexpr uint32_t toleratedErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL
                                      UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
                                      UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
-using IdnaFunction = int32_t (*)(const UIDNA*, const UChar*, int32_t, UChar*, int32_t, UIDNAInfo*, UErrorCode*);
+using IdnaFunction = int32_t (*)(const UIDNA*, const UChar*, int32_t, UChar*, int32_t, UIDNAInfo*,
+                                 UErrorCode*);
 
 std::optional<QString> processed(IdnaFunction function, const QString& input) {
     if (input.isEmpty()) // an empty label, as between two dots or after a final one
         return QString();
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = function(idna(), reinterpret_cast<const UChar*>(input.utf16()), int32_t(input.size()), nullptr, 0, &info, &status);
+    const int32_t length = function(idna(), reinterpret_cast<const UChar*>(input.utf16()),
+                                    int32_t(input.size()), nullptr, 0, &info, &status);
     QString output(length, Qt::Uninitialized);
     status = U_ZERO_ERROR;
     info = UIDNA_INFO_INITIALIZER;
-    function(idna(), reinterpret_cast<const UChar*>(input.utf16()), int32_t(input.size()), reinterpret_cast<UChar*>(output.data()), length, &info,
-             &status);
+    function(idna(), reinterpret_cast<const UChar*>(input.utf16()), int32_t(input.size()),
+             reinterpret_cast<UChar*>(output.data()), length, &info, &status);
     if (U_FAILURE(status) || (info.errors & ~toleratedErrors) != 0)
         return std::nullopt;
     return output;
@@ -58,7 +60,8 @@ bool isAsciiLetterOrDigit(char32_t c) {
 bool skeletonHoldsSeparator(char32_t c) {
     const QString skeleton = SpoofChecker::skeleton(QString::fromUcs4(&c, 1));
     return std::any_of(skeleton.begin(), skeleton.end(), [](QChar s) {
-        return s == QChar(0x00B7) || s.isSpace() || (s.unicode() < 0x80 && !isAsciiLetterOrDigit(s.unicode()));
+        return s == QChar(0x00B7) || s.isSpace() ||
+               (s.unicode() < 0x80 && !isAsciiLetterOrDigit(s.unicode()));
     });
 }
 
@@ -138,8 +141,9 @@ QList<QStringView> dottedParts(const QString& host) {
 // Whether a browser reads the host as an IPv4 address (and refuses it when it is not a valid one).
 bool endsInANumber(const QString& host) {
     const QStringView last = dottedParts(host).last();
-    return !last.isEmpty() && (std::all_of(last.begin(), last.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }) ||
-                               ipv4Number(last).has_value());
+    return !last.isEmpty() &&
+           (std::all_of(last.begin(), last.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }) ||
+            ipv4Number(last).has_value());
 }
 
 std::optional<QString> ipv4Address(const QString& host) {
@@ -167,7 +171,8 @@ std::optional<QString> ipv6Address(const QString& bracketed) {
     if (!bracketed.endsWith(QLatin1Char(']')))
         return std::nullopt;
     std::array<quint8, 16> bytes{};
-    if (inet_pton(AF_INET6, bracketed.sliced(1, bracketed.size() - 2).toLatin1().constData(), bytes.data()) != 1)
+    if (inet_pton(AF_INET6, bracketed.sliced(1, bracketed.size() - 2).toLatin1().constData(), bytes.data()) !=
+        1)
         return std::nullopt;
     std::array<quint16, 8> pieces{};
     for (size_t i = 0; i < pieces.size(); ++i)

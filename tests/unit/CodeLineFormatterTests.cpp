@@ -123,11 +123,12 @@ TEST(CodeLineFormatterTest, JsonUrlIsTheAddressAsShownAndOpensIsTheOneTheBrowser
     struct Case {
         QString payload, url, opens;
     };
-    for (const Case& c : {Case{QStringLiteral("https://\u0261oo\u0261le.com/"), QStringLiteral("https://xn--oole-z7bc.com/"),
-                               QStringLiteral("https://xn--oole-z7bc.com/")},
-                          Case{QStringLiteral("HTTPS://B\u00DCCHER.example:443/\u00E4"),
-                               QStringLiteral("https://b\u00FCcher.example/\u00E4"),
-                               QStringLiteral("https://xn--bcher-kva.example/%C3%A4")}}) {
+    for (const Case& c :
+         {Case{QStringLiteral("https://\u0261oo\u0261le.com/"), QStringLiteral("https://xn--oole-z7bc.com/"),
+               QStringLiteral("https://xn--oole-z7bc.com/")},
+          Case{QStringLiteral("HTTPS://B\u00DCCHER.example:443/\u00E4"),
+               QStringLiteral("https://b\u00FCcher.example/\u00E4"),
+               QStringLiteral("https://xn--bcher-kva.example/%C3%A4")}}) {
         const QJsonObject object =
             QJsonDocument::fromJson(CodeLineFormatter::json(code(c.payload)).toUtf8()).object();
         EXPECT_EQ(object.value(QStringLiteral("url")).toString(), c.url);

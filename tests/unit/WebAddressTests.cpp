@@ -30,7 +30,9 @@ QList<AddressRow> addressTable() {
     QList<AddressRow> rows;
     for (const QJsonValue value : QJsonDocument::fromJson(file.readAll()).array()) {
         const QJsonObject row = value.toObject();
-        auto field = [&](const char* name) { return row.value(QLatin1String(name)).toString(); };
+        auto field = [&](const char* name) {
+            return row.value(QLatin1String(name)).toString();
+        };
         rows.append({field("case"), field("payload"), field("type"), field("shown"), field("host")});
     }
     return rows;

@@ -439,9 +439,10 @@ TEST_F(AppDesktopTest, APopupShowsTheHostTheBrowserOpensAndNoLinkWhereBrowsersRe
         QString opened; // empty: no "Open Link"
     };
     const QString ace = QStringLiteral("https://xn--oole-z7bc.com/");
-    for (const Code& code : {Code{QStringLiteral("https://\u0261oo\u0261le.com/"), ace, ace}, Code{ace, ace, ace},
-                             Code{QStringLiteral("https:///google.com@evil.example/"),
-                                  QStringLiteral("https:///google.com@evil.example/"), QString()}}) {
+    for (const Code& code :
+         {Code{QStringLiteral("https://\u0261oo\u0261le.com/"), ace, ace}, Code{ace, ace, ace},
+          Code{QStringLiteral("https:///google.com@evil.example/"),
+               QStringLiteral("https:///google.com@evil.example/"), QString()}}) {
         SCOPED_TRACE(code.payload.toStdString());
         QFile::remove(opened);
         FloatingPanel* popup = nullptr;
