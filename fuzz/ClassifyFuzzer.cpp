@@ -1,7 +1,7 @@
 // Classifies arbitrary text: the input once as UTF-8 and once as raw UTF-16 code units (lone surrogates
 // included). A web address must parse, its text must be exactly the trimmed payload, the address opened
-// must be ASCII, and the text shown for it must begin with the scheme opened and hold nothing invisible or
-// controlling.
+// must be ASCII, the text shown for it must begin with the scheme opened and hold nothing invisible or
+// controlling, and its origin, read again, must lead to the origin opened.
 #include "Models/CodeType.h"
 
 #include <algorithm>
@@ -16,6 +16,10 @@ void checkLink(const CodeType& type) {
     if (link.originLength > link.shown.size() || !link.shown.startsWith(type.address().scheme()))
         std::abort();
     if (std::any_of(link.opened.begin(), link.opened.end(), [](QChar c) { return c.unicode() >= 0x80; }))
+        std::abort();
+    const QString shownOrigin = link.shown.left(link.originLength);
+    const CodeType again = CodeType::classify(shownOrigin + QLatin1Char('/'));
+    if (!again.isUrl() || !link.opened.startsWith(again.link().opened))
         std::abort();
     for (const QChar c : link.shown) {
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
