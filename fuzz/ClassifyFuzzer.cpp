@@ -1,20 +1,27 @@
 // Classifies arbitrary text: the input once as UTF-8 and once as raw UTF-16 code units (lone surrogates
-// included). A web address must parse, its text must be exactly the trimmed payload, and the text shown for
-// it must begin with its scheme and hold nothing invisible or controlling.
+// included). A web address must parse, its text must be exactly the trimmed payload, the address opened
+// must be ASCII, the text shown for it must begin with the scheme opened and hold nothing invisible or
+// controlling, and its origin, read again, must lead to the origin opened.
 #include "Models/CodeType.h"
-#include "Models/WebAddress.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-void checkShown(const CodeType& type) {
-    const WebAddress::Shown shown = WebAddress::shown(type.address());
-    if (shown.originLength > shown.text.size() || !shown.text.startsWith(type.address().scheme()))
+void checkLink(const CodeType& type) {
+    const WebAddress::Link& link = type.link();
+    if (link.originLength > link.shown.size() || !link.shown.startsWith(type.address().scheme()))
         std::abort();
-    for (const QChar c : shown.text) {
+    if (std::any_of(link.opened.begin(), link.opened.end(), [](QChar c) { return c.unicode() >= 0x80; }))
+        std::abort();
+    const QString shownOrigin = link.shown.left(link.originLength);
+    const CodeType again = CodeType::classify(shownOrigin + QLatin1Char('/'));
+    if (!again.isUrl() || !link.opened.startsWith(again.link().opened))
+        std::abort();
+    for (const QChar c : link.shown) {
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
             std::abort();
     }
@@ -29,7 +36,7 @@ void classifyAndCheck(const QString& payload) {
     if (!(CodeType::classify(payload) == type))
         std::abort();
     if (type.isUrl())
-        checkShown(type);
+        checkLink(type);
 }
 
 QString fromRawUtf16(const std::uint8_t* data, std::size_t size) {

@@ -8,7 +8,7 @@ set -euo pipefail
 build_packages=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-  libzxing-dev
+  libzxing-dev libicu-dev
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xkb-dev libxcb-xfixes0-dev libxcb-damage0-dev
   libxkbcommon-dev libxkbcommon-x11-dev
   libpipewire-0.3-dev libsystemd-dev
@@ -45,6 +45,8 @@ run_packages+=(qt6-wayland)
 # The panels' end-to-end tests: the tiling window manager i3, EWMH requests (full screen) from the shell,
 # and on the Wayland desktop a Wayland terminal, typing into it, and screenshots.
 test_packages+=(i3-wm wmctrl foot wtype grim)
+# A WHATWG URL parser (Node's `new URL()`), the reference for how browsers read web addresses.
+test_packages+=(nodejs)
 # Static analysis (make lint).
 test_packages+=(clang-tidy cppcheck)
 # Terminals and fonts for the screenshots of codes printed in a terminal (tools/terminal-code-screenshots.sh).

@@ -32,8 +32,10 @@ QString json(const DetectedCode& code, const QByteArray& file) {
         members << QStringLiteral("\"file\":") + jsonString(QFile::decodeName(file));
     members << QStringLiteral("\"payload\":") + jsonString(code.payload);
     members << QStringLiteral("\"type\":") + jsonString(codeKindName(code.type.kind()));
-    if (code.type.isUrl())
-        members << QStringLiteral("\"url\":") + jsonString(code.type.urlString());
+    if (code.type.isUrl()) {
+        members << QStringLiteral("\"url\":") + jsonString(code.type.link().shown);
+        members << QStringLiteral("\"opens\":") + jsonString(code.type.link().opened);
+    }
     const NormalizedRect& box = code.boundingBox;
     members << QStringLiteral("\"boundingBox\":{\"x\":%1,\"y\":%2,\"width\":%3,\"height\":%4}")
                    .arg(jsonNumber(box.x), jsonNumber(box.y), jsonNumber(box.width), jsonNumber(box.height));

@@ -11,7 +11,8 @@ namespace CodeLineFormatter {
 // name escaped by LineEscaping, so that the line is one line that reads exactly as they are.
 QString plain(const DetectedCode& code, const QByteArray& file = {});
 
-// A compact JSON object; "file" only when a file name is given, "url" only for web addresses.
+// A compact JSON object; "file" only when a file name is given; for web addresses "url", the address as
+// the popup shows it, and "opens", the ASCII form the browser is handed.
 QString json(const DetectedCode& code, const QByteArray& file = {});
 
 } // namespace CodeLineFormatter

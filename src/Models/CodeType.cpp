@@ -1,7 +1,5 @@
 #include "Models/CodeType.h"
 
-#include "Models/WebAddress.h"
-
 #include <array>
 
 namespace {
@@ -24,20 +22,16 @@ bool hasWebScheme(const QString& lowered) {
     return lowered.startsWith(QLatin1String("http://")) || lowered.startsWith(QLatin1String("https://"));
 }
 
-// A link is offered only for an address that parses and whose text shows where it leads.
-bool isOfferedAsLink(const QString& trimmed) {
-    const QUrl address(trimmed, QUrl::StrictMode);
-    return address.isValid() && WebAddress::isHonest(trimmed, address);
-}
-
 } // namespace
 
 CodeType CodeType::classify(const QString& payload) {
     // QString::trimmed removes exactly Zs, Zl, Zp, U+0009..U+000D and U+0085; toLower is locale-independent.
     const QString trimmed = payload.trimmed();
     const QString lowered = trimmed.toLower();
-    if (hasWebScheme(lowered) && isOfferedAsLink(trimmed))
-        return url(trimmed);
+    if (hasWebScheme(lowered)) {
+        if (std::optional<WebAddress::Link> link = WebAddress::link(trimmed))
+            return CodeType(Kind::url, trimmed, std::move(*link));
+    }
     for (const PrefixRule& rule : prefixRules) {
         if (lowered.startsWith(rule.prefix))
             return CodeType(rule.kind);
@@ -45,12 +39,8 @@ CodeType CodeType::classify(const QString& payload) {
     return text();
 }
 
-CodeType CodeType::url(const QString& trimmedText) {
-    return CodeType(Kind::url, trimmedText);
-}
-
 QUrl CodeType::address() const {
-    return isUrl() ? QUrl(m_urlString, QUrl::StrictMode) : QUrl();
+    return isUrl() ? QUrl::fromEncoded(m_link.opened.toLatin1(), QUrl::StrictMode) : QUrl();
 }
 
 QString codeKindName(CodeType::Kind kind) {

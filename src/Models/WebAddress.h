@@ -1,26 +1,29 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
+#include <optional>
 
-// A web address as a person reads it. Whoever made a code chooses its text, so an address is offered as a
-// link only when its text cannot point one way and lead another, and it is shown the way a browser's
-// address bar shows it.
+// A web address as a browser reads it and as a person reads it. Whoever made a code chooses its text, so an
+// address is offered as a link only when the browser's reading of it leaves no doubt, and it is shown with
+// the very host the browser will ask for.
 namespace WebAddress {
 
-// Whether the address parsed from `text` (the trimmed payload that begins with a web scheme) may be
-// offered as a link: its authority holds no user part ("user@host") and its host no character that
-// imitates "/", ".", "@" or ":", neither as written nor in a label written in its ASCII (punycode) form.
-bool isHonest(const QString& text, const QUrl& address);
+struct Link {
+    // What the browser is handed: the lower-case scheme, the host in its ASCII form as the WHATWG URL
+    // Standard reads it (UTS #46 processing, IPv4 numbers in dotted decimal, IPv6 in its shortest form),
+    // the port unless it is the scheme's own, then path ("/" at least), query and fragment percent-encoded.
+    QString opened;
+    // What the popup shows: the same address, each "xn--" label in Unicode when ReadableLabel lets it, the
+    // path, query and fragment decoded except for control, format and white-space characters.
+    QString shown;
+    qsizetype originLength = 0; // of "scheme://host[:port]" at the start of `shown`
 
-// The address as shown: the scheme, the host (each label in Unicode when it is written in one script,
-// imitates nothing and, under a Latin top-level domain, is no Cyrillic name that reads as a Latin one; else
-// in its ASCII form), the port, then path, query and fragment with control, format and white-space
-// characters percent-encoded.
-struct Shown {
-    QString text;
-    qsizetype originLength; // of "scheme://host[:port]" at the start of `text`
+    bool operator==(const Link&) const = default;
 };
-Shown shown(const QUrl& address);
+
+// The link of a trimmed payload that begins with a web scheme; nothing when Qt's parse and a browser's
+// could differ: a control character or "\" anywhere, an empty authority ("https:///..."), user
+// information, a port that is not a number, a host that WebHost refuses or that Qt reads otherwise.
+std::optional<Link> link(const QString& trimmed);
 
 } // namespace WebAddress

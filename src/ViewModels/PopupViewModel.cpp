@@ -2,7 +2,6 @@
 
 #include "Actions/CodeActionRegistry.h"
 #include "Models/SecretPayload.h"
-#include "Models/WebAddress.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,8 +16,8 @@ PopupViewModel::PopupViewModel(DetectedCode code, std::shared_ptr<const CodeActi
 PopupViewModel::ShownPayload PopupViewModel::shownPayload() const {
     if (!m_code.type.isUrl())
         return {m_code.payload, 0};
-    const WebAddress::Shown address = WebAddress::shown(m_code.type.address());
-    return {address.text, address.originLength};
+    const WebAddress::Link& link = m_code.type.link();
+    return {link.shown, link.originLength};
 }
 
 std::optional<QString> PopupViewModel::primaryActionTitle() const {

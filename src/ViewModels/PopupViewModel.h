@@ -19,7 +19,7 @@ public:
     const DetectedCode& code() const { return m_code; }
 
     // The text the popup shows: for a web address exactly the address "Open Link" opens (see
-    // WebAddress::shown), whose first `keptHead` characters (scheme, host and port) are never cut;
+    // WebAddress::Link::shown), whose first `keptHead` characters (scheme, host and port) are never cut;
     // for every other code the payload as it is.
     struct ShownPayload {
         QString text;

@@ -119,4 +119,21 @@ TEST(CodeLineFormatterTest, JsonLinesCarryEveryField) {
     EXPECT_EQ(box.value(QStringLiteral("height")).toDouble(), 0.0625);
 }
 
+TEST(CodeLineFormatterTest, JsonUrlIsTheAddressAsShownAndOpensIsTheOneTheBrowserIsGiven) {
+    struct Case {
+        QString payload, url, opens;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("https://\u0261oo\u0261le.com/"), QStringLiteral("https://xn--oole-z7bc.com/"),
+               QStringLiteral("https://xn--oole-z7bc.com/")},
+          Case{QStringLiteral("HTTPS://B\u00DCCHER.example:443/\u00E4"),
+               QStringLiteral("https://b\u00FCcher.example/\u00E4"),
+               QStringLiteral("https://xn--bcher-kva.example/%C3%A4")}}) {
+        const QJsonObject object =
+            QJsonDocument::fromJson(CodeLineFormatter::json(code(c.payload)).toUtf8()).object();
+        EXPECT_EQ(object.value(QStringLiteral("url")).toString(), c.url);
+        EXPECT_EQ(object.value(QStringLiteral("opens")).toString(), c.opens);
+    }
+}
+
 } // namespace

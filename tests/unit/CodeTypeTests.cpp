@@ -81,6 +81,7 @@ TEST(CodeTypeTest, UrlKeepsTheTrimmedTextWithItsLetterCase) {
     const CodeType type = CodeType::classify(QStringLiteral("  HTTPS://Example.COM/Path\n"));
     ASSERT_TRUE(type.isUrl());
     EXPECT_EQ(type.urlString(), QStringLiteral("HTTPS://Example.COM/Path"));
+    EXPECT_EQ(type.link().opened, QStringLiteral("https://example.com/Path"));
     EXPECT_EQ(type.address().host(), QStringLiteral("example.com"));
 }
 

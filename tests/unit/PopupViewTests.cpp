@@ -128,9 +128,9 @@ TEST_F(PopupViewTest, ALongPayloadKeepsItsEndsOnAtMostTwoLinesAndCopiesWhole) {
 }
 
 TEST_F(PopupViewTest, AShortPayloadIsShownWholeAndThePopupIsThreeHundredTwentyWide) {
-    const auto view = viewFor(QStringLiteral("https://example.com"));
+    const auto view = viewFor(QStringLiteral("https://example.com/"));
     view->adjustSize();
-    EXPECT_EQ(payloadText(*view).toPlainText(), QStringLiteral("https://example.com"));
+    EXPECT_EQ(payloadText(*view).toPlainText(), QStringLiteral("https://example.com/"));
     EXPECT_EQ(view->width(), 320);
     EXPECT_GE(view->height(), 40);
 }

@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
@@ -263,6 +264,21 @@ void clickButton(FloatingPanel* panel, const char* name) {
     xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
+// Puts a stand-in for the desktop's URL opener first on PATH: it writes the address it is given to
+// `record` in `folder`. Returns the record's path.
+QString installRecordingOpener(const QTemporaryDir& folder) {
+    const QString record = folder.filePath(QStringLiteral("opened"));
+    QFile opener(folder.filePath(QStringLiteral("xdg-open")));
+    EXPECT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"%1.part\" && mv \"%1.part\" \"%1\"\n")
+                     .arg(record)
+                     .toUtf8());
+    opener.close();
+    opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+    qputenv("PATH", folder.path().toUtf8() + ':' + qgetenv("PATH"));
+    return record;
+}
+
 // A settings folder of the test's own, for this process and the applications it starts.
 class ScratchConfig {
 public:
@@ -334,15 +350,7 @@ protected:
 
 TEST_F(AppDesktopTest, TrayMenuStartsWatchingCodesPopUpAndTheHotKeyStopsWithANotice) {
     QTemporaryDir scratch;
-    const QString opened = scratch.filePath(QStringLiteral("opened"));
-    QFile fakeOpener(scratch.filePath(QStringLiteral("xdg-open")));
-    ASSERT_TRUE(fakeOpener.open(QIODevice::WriteOnly));
-    fakeOpener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"%1.part\" && mv \"%1.part\" \"%1\"\n")
-                         .arg(opened)
-                         .toUtf8());
-    fakeOpener.close();
-    fakeOpener.setPermissions(fakeOpener.permissions() | QFileDevice::ExeOwner);
-    qputenv("PATH", scratch.path().toUtf8() + ':' + qgetenv("PATH"));
+    const QString opened = installRecordingOpener(scratch);
 
     launch();
     EXPECT_TRUE(log.contains(QStringLiteral("App: Uygulama başlatıldı")));
@@ -416,6 +424,49 @@ TEST_F(AppDesktopTest, TrayMenuStartsWatchingCodesPopUpAndTheHotKeyStopsWithANot
     screenshot(QStringLiteral("menu-after-hotkey"));
     xdotool({"key", "Escape"});
     EXPECT_TRUE(processEventsUntil([&] { return !menu->isVisible(); }));
+}
+
+// Codes made to pass for google.com: the popup shows the host the browser will be sent to, and "Open Link"
+// sends it there; an address that a browser reads as another host is plain text.
+TEST_F(AppDesktopTest, APopupShowsTheHostTheBrowserOpensAndNoLinkWhereBrowsersReadAnotherHost) {
+    QTemporaryDir scratch;
+    const QString opened = installRecordingOpener(scratch);
+    config.store(QStringLiteral("autoStartWatching"), true);
+    launch();
+    ASSERT_TRUE(processEventsUntil([&] { return environment().state() == WatchState::watching; }, 20000));
+
+    struct Code {
+        QString payload;
+        QString shown;
+        QString opened; // empty: no "Open Link"
+    };
+    const QString ace = QStringLiteral("https://xn--oole-z7bc.com/");
+    for (const Code& code :
+         {Code{QStringLiteral("https://\u0261oo\u0261le.com/"), ace, ace}, Code{ace, ace, ace},
+          Code{QStringLiteral("https:///google.com@evil.example/"),
+               QStringLiteral("https:///google.com@evil.example/"), QString()}}) {
+        SCOPED_TRACE(code.payload.toStdString());
+        QFile::remove(opened);
+        FloatingPanel* popup = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return !visiblePanel(QStringLiteral("QR Bulundu")); }, 20000));
+        const auto codeWindow = showCode(code.payload, QPoint(200, 300));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return (popup = visiblePanel(QStringLiteral("QR Bulundu"))); }, 20000));
+        EXPECT_EQ(popup->findChild<QTextEdit*>()->toPlainText(), code.shown);
+        const QPushButton* openLink = popup->findChild<QPushButton*>(QStringLiteral("primaryButton"));
+        if (code.opened.isEmpty()) {
+            EXPECT_TRUE(openLink == nullptr || !openLink->isVisible());
+            clickButton(popup, "dismissButton");
+            continue;
+        }
+        ASSERT_TRUE(openLink && openLink->isVisible());
+        clickButton(popup, "primaryButton");
+        ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(opened); }, 15000));
+        QFile openedFile(opened);
+        ASSERT_TRUE(openedFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(openedFile.readAll()), code.opened);
+    }
+    EXPECT_FALSE(QFile::exists(opened));
 }
 
 // A minimised window comes back from the menu restored, on top and active; Escape and Ctrl+W close it.
