@@ -17,7 +17,7 @@ class SerialQueue;
 struct Frame;
 
 // Owns the watching state, starts, pauses and stops the frame source, and turns each delivered frame into
-// new codes. Commands are called on the main thread, return at once, and are decided against the state
+// new codes: those its cooldown tracker admits, reported in reading order. Commands are called on the main thread, return at once, and are decided against the state
 // that the commands before them asked for (`requestedState()`), so a command given while another is still
 // being carried out counts as if that one had finished. Their capture work runs on one serial background
 // queue, so at most one capture runs; commands that pile up behind the one under way are carried out
