@@ -527,9 +527,10 @@ private:
 FloatingPanel* waitForPopup(const QString& payload) {
     FloatingPanel* popup = nullptr;
     processEventsUntil([&] { return (popup = visiblePanel(QStringLiteral("QR Bulundu"))); }, 20000);
-    EXPECT_NE(popup, nullptr) << "no popup for " << payload;
-    if (popup)
+    EXPECT_NE(popup, nullptr) << "no popup for " << qPrintable(payload);
+    if (popup) {
         EXPECT_EQ(popup->findChild<QTextEdit*>(QStringLiteral("payloadText"))->toPlainText(), payload);
+    }
     return popup;
 }
 
