@@ -87,8 +87,9 @@ void AppEnvironment::wire() {
         weakly(weak, [](AppEnvironment& self) { self.m_hud->show(watchingOffMessage, watchingOffSymbol); });
     m_coordinator->onNewCode = weakly(
         weak, [](AppEnvironment& self, const DetectedCode& code) { self.m_popupPresenter->present(code); });
-    m_popupPresenter->onUserDismiss = weakly(
-        weak, [](AppEnvironment& self, const DetectedCode& code) { self.m_cooldown->noteDismissed(code.payload); });
+    m_popupPresenter->onUserDismiss = weakly(weak, [](AppEnvironment& self, const DetectedCode& code) {
+        self.m_cooldown->noteDismissed(code.payload);
+    });
     m_hotKeys->onPressed = weakly(weak, [](AppEnvironment& self) { self.toggleWatching(); });
     // A desktop that answers later (the GlobalShortcuts portal) may still turn the combination down.
     m_hotKeys->onRefused = weakly(weak, [](AppEnvironment& self, const KeyCombo& combo, int refusal) {

@@ -48,7 +48,7 @@ public:
 private:
     // One payload's places in a frame.
     struct Sighting {
-        QString key; // the canonical form of the payload
+        QString key;           // the canonical form of the payload
         std::size_t first = 0; // the index of its first code in the frame
         std::vector<NormalizedRect> places;
     };

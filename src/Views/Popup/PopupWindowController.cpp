@@ -27,8 +27,8 @@ void PopupWindowController::present(const DetectedCode& code) {
     };
     auto* view = new PopupView(std::make_unique<PopupViewModel>(code, m_registry, std::move(onDismiss)));
     // The Dismiss button, clicked or pressed with Escape: the user is done with this code.
-    QObject::connect(view->findChild<QPushButton*>(QStringLiteral("dismissButton")), &QPushButton::clicked, view,
-                     [weak = weak_from_this(), code] {
+    QObject::connect(view->findChild<QPushButton*>(QStringLiteral("dismissButton")), &QPushButton::clicked,
+                     view, [weak = weak_from_this(), code] {
                          const std::shared_ptr<PopupWindowController> self = weak.lock();
                          if (self && self->onUserDismiss)
                              self->onUserDismiss(code);
