@@ -49,14 +49,14 @@ AppEnvironment::AppEnvironment(PlatformServices services)
         CaptureConfiguration{1, CaptureConfiguration::pixelFormatBGRA, 3, 1920},
         std::move(services.displayStreams));
     auto detector = std::make_shared<QRDetectionService>();
-    auto cooldown = std::make_shared<CooldownTracker>(cooldownSeconds);
+    m_cooldown = std::make_shared<CooldownTracker>(cooldownSeconds);
     auto autostart = std::make_shared<XdgAutostartEntry>(XdgAutostartEntry::standardDirectory(),
                                                          AutostartExecutable::forThisProcess());
     autostart->correctStaleEntry();
     m_settings = std::make_shared<AppSettings>(AppSettings::standardFilePath(), autostart);
     m_hotKeys = GlobalHotKeyManager::create(std::move(services.hotKeys));
     m_coordinator = DetectionCoordinator::create(
-        capture, detector, cooldown,
+        capture, detector, m_cooldown,
         std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.coordinator.tasks")));
     m_statusBar = std::make_unique<StatusBarController>(m_permission, std::move(services.trays));
     auto registry = std::make_shared<CodeActionRegistry>(
@@ -87,6 +87,9 @@ void AppEnvironment::wire() {
         weakly(weak, [](AppEnvironment& self) { self.m_hud->show(watchingOffMessage, watchingOffSymbol); });
     m_coordinator->onNewCode = weakly(
         weak, [](AppEnvironment& self, const DetectedCode& code) { self.m_popupPresenter->present(code); });
+    m_popupPresenter->onUserDismiss = weakly(weak, [](AppEnvironment& self, const DetectedCode& code) {
+        self.m_cooldown->noteDismissed(code.payload);
+    });
     m_hotKeys->onPressed = weakly(weak, [](AppEnvironment& self) { self.toggleWatching(); });
     // A desktop that answers later (the GlobalShortcuts portal) may still turn the combination down.
     m_hotKeys->onRefused = weakly(weak, [](AppEnvironment& self, const KeyCombo& combo, int refusal) {

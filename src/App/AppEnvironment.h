@@ -9,10 +9,11 @@
 #include <vector>
 
 class AppSettings;
+class CooldownTracker;
 class DetectionCoordinator;
 class GlobalHotKeyManager;
 class HUDController;
-class PopupPresenting;
+class PopupWindowController;
 class PreferencesWindowController;
 class StatusBarController;
 struct KeyCombo;
@@ -66,8 +67,9 @@ private:
 
     std::shared_ptr<ScreenRecordingPermission> m_permission;
     std::unique_ptr<StatusBarController> m_statusBar;
+    std::shared_ptr<CooldownTracker> m_cooldown;
     std::shared_ptr<DetectionCoordinator> m_coordinator;
-    std::shared_ptr<PopupPresenting> m_popupPresenter;
+    std::shared_ptr<PopupWindowController> m_popupPresenter;
     std::shared_ptr<AppSettings> m_settings;
     std::shared_ptr<GlobalHotKeyManager> m_hotKeys;
     std::shared_ptr<HUDController> m_hud;

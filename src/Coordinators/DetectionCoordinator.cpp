@@ -7,6 +7,32 @@
 #include "Services/ScreenCapture/FrameProducing.h"
 #include "Utilities/Log.h"
 
+#include <algorithm>
+
+namespace {
+
+// Top to bottom, then left to right. Codes whose tops lie less than half a code's height below the top of
+// the highest code of a row share its row; the box's origin is its lower-left corner.
+std::vector<DetectedCode> inReadingOrder(std::vector<DetectedCode> codes) {
+    const auto top = [](const DetectedCode& code) {
+        return code.boundingBox.y + code.boundingBox.height;
+    };
+    std::stable_sort(codes.begin(), codes.end(),
+                     [&](const DetectedCode& a, const DetectedCode& b) { return top(a) > top(b); });
+    for (auto row = codes.begin(); row != codes.end();) {
+        const double rowBottom = top(*row) - row->boundingBox.height / 2;
+        const auto rowEnd =
+            std::find_if(row, codes.end(), [&](const DetectedCode& code) { return top(code) < rowBottom; });
+        std::stable_sort(row, rowEnd, [](const DetectedCode& a, const DetectedCode& b) {
+            return a.boundingBox.x < b.boundingBox.x;
+        });
+        row = rowEnd;
+    }
+    return codes;
+}
+
+} // namespace
+
 std::shared_ptr<DetectionCoordinator>
 DetectionCoordinator::create(std::shared_ptr<FrameProducing> capture,
                              std::shared_ptr<QRDetectionService> detector,
@@ -129,16 +155,15 @@ void DetectionCoordinator::pauseSource() {
         m_sourceState = WatchState::paused;
 }
 
+// Every searched frame goes to the tracker, one without codes too: that is how it learns that a code left.
 void DetectionCoordinator::handleFrame(const Frame& frame) {
     if (!m_framesWanted)
         return;
     const std::uint64_t epoch = m_frameEpoch;
-    const std::vector<DetectedCode> codes = m_detect(frame);
-    for (const DetectedCode& code : codes) {
-        if (m_frameEpoch != epoch)
-            return; // abandoned: nobody wants these codes any more
-        if (!m_cooldown->shouldPresent(code.payload))
-            continue;
+    const std::vector<DetectedCode> codes = inReadingOrder(m_detect(frame));
+    if (m_frameEpoch != epoch)
+        return; // abandoned: nobody wants these codes any more
+    for (const DetectedCode& code : m_cooldown->admit(codes)) {
         MainQueue::post(weak_from_this(), [code](DetectionCoordinator& self) {
             if (self.onNewCode)
                 self.onNewCode(code);

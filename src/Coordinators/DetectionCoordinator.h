@@ -16,15 +16,15 @@ class QRDetectionService;
 class SerialQueue;
 struct Frame;
 
-// Owns the watching state, starts, pauses and stops the frame source, and turns each delivered frame into
-// new codes. Commands are called on the main thread, return at once, and are decided against the state
-// that the commands before them asked for (`requestedState()`), so a command given while another is still
-// being carried out counts as if that one had finished. Their capture work runs on one serial background
-// queue, so at most one capture runs; commands that pile up behind the one under way are carried out
-// together, by their last word. `state()` is published only once the last command given has been carried
-// out. Stop and pause abandon the frame being searched: its codes are never reported. A capture that ends
-// by itself makes the state stopped and is told through `onCaptureEnded`. Outcomes reach the main thread
-// only by posting to it, and every task and posted block holds the coordinator weakly.
+// Owns the watching state, starts, pauses and stops the frame source, and turns each delivered frame into new
+// codes: those the cooldown tracker admits, in reading order. Commands are called on the main thread, return
+// at once, and are decided against the state that the commands before them asked for (`requestedState()`), so
+// a command given while another is still being carried out counts as if that one had finished. Their capture
+// work runs on one serial background queue, so at most one capture runs; commands that pile up behind the one
+// under way are carried out together, by their last word. `state()` is published only once the last command
+// given has been carried out. Stop and pause abandon the frame being searched: its codes are never reported.
+// A capture that ends by itself makes the state stopped and is told through `onCaptureEnded`. Outcomes reach
+// the main thread only by posting to it, and every task and posted block holds the coordinator weakly.
 class DetectionCoordinator : public std::enable_shared_from_this<DetectionCoordinator> {
 public:
     using Detector = std::function<std::vector<DetectedCode>(const Frame&)>;

@@ -5,6 +5,7 @@
 #include "Services/ScreenCapture/FrameProducing.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
+#include "support/QStringPrinting.h"
 #include "support/QrImages.h"
 
 #include <atomic>
@@ -183,36 +184,47 @@ TEST_F(DetectionCoordinatorTest, AFailedStartIsLoggedAndEndsStopped) {
     EXPECT_EQ(stateChanges.back(), WatchState::stopped);
 }
 
-TEST_F(DetectionCoordinatorTest, ReportsAdmittedCodesInTheDetectorsOrder) {
-    const QImage three =
-        frameWith({QStringLiteral("tel:1"), QStringLiteral("tel:2"), QStringLiteral("tel:3")});
-    std::vector<QString> expected{QStringLiteral("tel:2")};
-    for (const DetectedCode& code : QRDetectionService().detect(frameOf(three))) {
-        if (code.payload != QStringLiteral("tel:2"))
-            expected.push_back(code.payload);
-    }
-    expected.push_back(QStringLiteral("tel:4"));
-
+// The light-on-dark code at the top left is found last, by a closer look; the tops of a row's codes differ
+// by a few pixels.
+TEST_F(DetectionCoordinatorTest, ReportsTheCodesOfAFrameInReadingOrder) {
+    const auto code = [](const char* payload, bool lightOnDark = false) {
+        return makeQrImage(QString::fromUtf8(payload), {.lightOnDark = lightOnDark});
+    };
+    const QImage grid = composeFrame({980, 720}, {{code("tel:5"), {340, 380}},
+                                                  {code("tel:3"), {640, 46}},
+                                                  {code("tel:4"), {40, 384}},
+                                                  {code("tel:2"), {340, 40}},
+                                                  {code("tel:1", true), {40, 44}}});
     coordinator->start();
     reach(WatchState::watching);
-    source->deliver(frameWith({QStringLiteral("tel:2")}));
+    source->deliver(frameWith({QStringLiteral("tel:3")}));
     now += 4;
-    source->deliver(three);
-    source->deliver(frameWith({QStringLiteral("tel:4"), QStringLiteral("tel:4")}));
+    source->deliver(grid);
+    source->deliver(frameWith({QStringLiteral("tel:6"), QStringLiteral("tel:6")}));
     processEventsFor(50);
-    EXPECT_EQ(newCodes, expected);
+    EXPECT_EQ(newCodes, (std::vector<QString>{"tel:3", "tel:1", "tel:2", "tel:4", "tel:5", "tel:6"}));
 }
 
-TEST_F(DetectionCoordinatorTest, AFrameWithoutCodesPostsNothing) {
+// Nothing is posted for it, but the tracker learns that the codes left.
+TEST_F(DetectionCoordinatorTest, AFrameWithoutCodesPostsNothingAndEndsTheCodesStay) {
+    const QImage frame = frameWith({QStringLiteral("gidip gelen")});
     coordinator->start();
     reach(WatchState::watching);
+    source->deliver(frame);
+    now += 11;
+    source->deliver(frame);
     source->deliver(composeFrame({640, 480}, {}));
     processEventsFor(30);
-    EXPECT_TRUE(newCodes.empty());
+    EXPECT_EQ(newCodes.size(), 1u) << "shown once while it stayed in place";
+    now += 1;
+    source->deliver(frame);
+    processEventsFor(30);
+    EXPECT_EQ(newCodes.size(), 2u) << "shown again when it came back";
 }
 
 TEST_F(DetectionCoordinatorTest, PauseKeepsTheCooldownAndStopClearsIt) {
     const QImage frame = frameWith({QStringLiteral("kalıcı")});
+    const QImage moved = composeFrame({380, 340}, {{makeQrImage(QStringLiteral("kalıcı")), {140, 100}}});
     coordinator->start();
     reach(WatchState::watching);
     source->deliver(frame);
@@ -222,13 +234,13 @@ TEST_F(DetectionCoordinatorTest, PauseKeepsTheCooldownAndStopClearsIt) {
     now += 2;
     coordinator->start();
     reach(WatchState::watching);
-    source->deliver(frame);
+    source->deliver(moved);
     now += 4.9;
     source->deliver(frame);
     processEventsFor(30);
     EXPECT_EQ(newCodes.size(), 1u);
     now += 0.1;
-    source->deliver(frame);
+    source->deliver(moved);
     processEventsFor(30);
     EXPECT_EQ(newCodes.size(), 2u);
 
@@ -236,7 +248,7 @@ TEST_F(DetectionCoordinatorTest, PauseKeepsTheCooldownAndStopClearsIt) {
     reach(WatchState::stopped);
     coordinator->start();
     reach(WatchState::watching);
-    source->deliver(frame);
+    source->deliver(moved);
     processEventsFor(30);
     EXPECT_EQ(newCodes.size(), 3u);
 }

@@ -6,6 +6,7 @@
 #include "support/Codes.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
+#include "support/QStringPrinting.h"
 #include "support/UrlOpenRecorder.h"
 #include "support/VisiblePanels.h"
 
@@ -44,18 +45,26 @@ TEST(PopupWindowControllerTest, ShowsOneCodeAtATimeAndDropsLaterOnes) {
     popup->dismiss();
 }
 
+// Only Dismiss tells that the user dismissed the code; closing it otherwise does not.
 TEST(PopupWindowControllerTest, EveryButtonClosesThePopup) {
     UrlOpenRecorder opener;
     const auto popup = makePopupController();
+    std::vector<QString> dismissedByUser;
+    popup->onUserDismiss = [&](const DetectedCode& code) {
+        dismissedByUser.push_back(code.payload);
+    };
     for (const char* button : {"primaryButton", "copyButton", "dismissButton"}) {
         SCOPED_TRACE(button);
-        popup->present(codeOf(QStringLiteral("https://example.com")));
+        popup->present(codeOf(QStringLiteral("https://example.com/%1").arg(QLatin1String(button))));
         ASSERT_EQ(visiblePanels().size(), 1u);
         QMetaObject::invokeMethod(visiblePanels().front()->findChild<QPushButton*>(QLatin1String(button)),
                                   &QPushButton::click, Qt::QueuedConnection);
         EXPECT_TRUE(processEventsUntil([] { return visiblePanels().empty(); }));
     }
+    popup->present(codeOf(QStringLiteral("kapatılır")));
+    popup->dismiss();
     EXPECT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(dismissedByUser, std::vector<QString>{QStringLiteral("https://example.com/dismissButton")});
 }
 
 TEST(HUDControllerTest, ANewNoticeReplacesTheOldAtOnceAndStaysItsOwnFullTime) {

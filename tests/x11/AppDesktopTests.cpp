@@ -35,6 +35,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
@@ -244,9 +245,10 @@ FloatingPanel* visiblePanel(const QString& title) {
     return nullptr;
 }
 
-std::unique_ptr<QLabel> showCode(const QString& payload, QPoint position) {
+// `extraFlags` Qt::X11BypassWindowManagerHint puts it exactly there on a tiling window manager too.
+std::unique_ptr<QLabel> showCode(const QString& payload, QPoint position, Qt::WindowFlags extraFlags = {}) {
     auto window = std::make_unique<QLabel>();
-    window->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | extraFlags);
     window->setPixmap(QPixmap::fromImage(makeQrImage(payload, {.moduleSize = 6})));
     window->adjustSize();
     window->move(position);
@@ -592,6 +594,78 @@ TEST_F(AppOnMonitors, WatchesTheFirstMonitorWithThePopupAtItsCornerAndStopsWhenN
         processEventsUntil([&] { return visiblePanel(QStringLiteral("Sorvane: Tarama kapalı")); }, 20000));
     EXPECT_TRUE(processEventsUntil([&] { return environment().state() == WatchState::stopped; }, 20000));
     EXPECT_TRUE(log.contains(QStringLiteral("ekranında monitör yok")));
+}
+
+// A terminal's blinking cursor, twice a second: the screen keeps changing away from the codes, so that it
+// is searched about once a second.
+class BlinkingCursor {
+public:
+    explicit BlinkingCursor(QPoint position) {
+        m_window.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        m_window.setAutoFillBackground(true);
+        m_window.setGeometry(QRect(position, QSize(12, 24)));
+        QObject::connect(&m_timer, &QTimer::timeout, &m_window, [this] {
+            m_on = !m_on;
+            QPalette palette = m_window.palette();
+            palette.setColor(QPalette::Window, m_on ? Qt::black : Qt::white);
+            m_window.setPalette(palette);
+        });
+        m_timer.start(500);
+        m_window.show();
+    }
+
+private:
+    QWidget m_window;
+    QTimer m_timer;
+    bool m_on = false;
+};
+
+// The popup of a code, once shown, and the payload it shows.
+FloatingPanel* waitForPopup(const QString& payload) {
+    FloatingPanel* popup = nullptr;
+    processEventsUntil([&] { return (popup = visiblePanel(QStringLiteral("QR Bulundu"))); }, 20000);
+    EXPECT_NE(popup, nullptr) << "no popup for " << qPrintable(payload);
+    if (popup) {
+        EXPECT_EQ(popup->findChild<QTextEdit*>(QStringLiteral("payloadText"))->toPlainText(), payload);
+    }
+    return popup;
+}
+
+// A code stays on a screen whose only change is a blinking cursor elsewhere: once its popup timed out, it
+// is not shown again while it stays in place; once its popup was dismissed, it is not shown again while it
+// stays, and is shown again once it has been gone for a moment. Run on openbox and on i3
+// (desktop_app_i3); the codes and the cursor stand where they are put on both.
+TEST(AppReshowTest, ACodeThatStaysIsNotShownAgainAndDismissSticksUntilItLeaves) {
+    ScratchConfig config;
+    LogCapture log;
+    const std::shared_ptr<AppEnvironment> environment = AppEnvironment::create(makeSessionPlatformServices());
+    environment->startWatching();
+    ASSERT_TRUE(processEventsUntil([&] { return environment->state() == WatchState::watching; }, 20000));
+    const BlinkingCursor cursor(QPoint(900, 600));
+
+    const QString timingOut = QStringLiteral("Kendiliğinden kapanan");
+    const auto timingOutCode = showCode(timingOut, QPoint(100, 120), Qt::X11BypassWindowManagerHint);
+    FloatingPanel* popup = waitForPopup(timingOut);
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(processEventsUntil([&] { return !visiblePanel(QStringLiteral("QR Bulundu")); }, 15000))
+        << "the popup times out";
+
+    const QString dismissed = QStringLiteral("Kapatılan");
+    const auto dismissedCode = showCode(dismissed, QPoint(100, 450), Qt::X11BypassWindowManagerHint);
+    popup = waitForPopup(dismissed);
+    ASSERT_TRUE(popup);
+    clickButton(popup, "dismissButton");
+    ASSERT_TRUE(processEventsUntil([&] { return !visiblePanel(QStringLiteral("QR Bulundu")); }, 10000));
+    screenshot(QStringLiteral("reshow-dismissed"));
+    EXPECT_FALSE(processEventsUntil([&] { return visiblePanel(QStringLiteral("QR Bulundu")); }, 60000))
+        << "a code came back while both stayed in place";
+
+    // Gone from one look at the screen, then back: more than ten seconds have passed since it was shown.
+    dismissedCode->hide();
+    processEventsFor(3000);
+    dismissedCode->show();
+    EXPECT_TRUE(waitForPopup(dismissed));
+    EXPECT_FALSE(log.contains(dismissed)) << "payloads never reach the log";
 }
 
 class AppProcessTest : public ::testing::Test {

@@ -127,7 +127,7 @@ std::optional<int> segmentMode(const QString& id) {
 
 constexpr int segmentMarkedForRemoval = 01000; // SHM_DEST
 
-TEST(WatchCommandTest, PrintsEachNewCodeOnceWithinTheCooldownAndStopsCleanly) {
+TEST(WatchCommandTest, PrintsEachNewCodeOnceWhileItStaysAndStopsCleanly) {
     const QString first = QStringLiteral("https://example.com/first"),
                   second = QStringLiteral("WIFI:S:Kafe;T:WPA;P:sifre123;;");
     WatchProcess watch;
@@ -155,12 +155,18 @@ TEST(WatchCommandTest, PrintsEachNewCodeOnceWithinTheCooldownAndStopsCleanly) {
     EXPECT_EQ(watch.printsOf(first).size(), 1u);
     EXPECT_EQ(watch.printsOf(second).size(), 1u);
 
-    // After the cooldown a change of the screen brings it back.
+    // After the cooldown a change elsewhere on the screen does not bring it back while it stays in place;
+    // having been gone from the screen for a moment does.
     const auto colour =
         showWindow(QPixmap::fromImage(composeFrame({120, 80}, {}, Qt::darkGreen)), {200, 900});
+    processEventsFor(3000);
+    EXPECT_EQ(watch.printsOf(first).size(), 1u);
+    firstWindow->hide();
+    processEventsFor(3000);
+    firstWindow->show();
     ASSERT_TRUE(watch.waitFor([&] { return watch.printsOf(first).size() == 2; }))
         << qPrintable(watch.errorOutput());
-    EXPECT_GT(watch.printsOf(first).back(), printed + 10000);
+    EXPECT_EQ(watch.printsOf(second).size(), 1u);
 
     kill(pid_t(watch.pid()), SIGTERM);
     ASSERT_TRUE(watch.waitFor([&] { return watch.process().state() == QProcess::NotRunning; }));

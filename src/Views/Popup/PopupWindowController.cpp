@@ -6,6 +6,8 @@
 #include "ViewModels/PopupViewModel.h"
 #include "Views/Popup/PopupView.h"
 
+#include <QPushButton>
+
 std::shared_ptr<PopupWindowController>
 PopupWindowController::create(std::shared_ptr<const CodeActionRegistry> registry) {
     return std::shared_ptr<PopupWindowController>(new PopupWindowController(std::move(registry)));
@@ -24,6 +26,13 @@ void PopupWindowController::present(const DetectedCode& code) {
             self->dismiss();
     };
     auto* view = new PopupView(std::make_unique<PopupViewModel>(code, m_registry, std::move(onDismiss)));
+    // The Dismiss button, clicked or pressed with Escape: the user is done with this code.
+    QObject::connect(view->findChild<QPushButton*>(QStringLiteral("dismissButton")), &QPushButton::clicked,
+                     view, [weak = weak_from_this(), code] {
+                         const std::shared_ptr<PopupWindowController> self = weak.lock();
+                         if (self && self->onUserDismiss)
+                             self->onUserDismiss(code);
+                     });
     view->adjustSize();
     const QSize size = panelSize(view->size());
     view->resize(size);

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
+#include <functional>
 #include <memory>
 
 class CodeActionRegistry;
@@ -25,6 +26,7 @@ public:
 
     void present(const DetectedCode& code) override;
     void dismiss() override;
+    std::function<void(const DetectedCode&)> onUserDismiss;
 
     // The panel's size for the content's fitting size: 320 × 120 when the content is implausibly small.
     static QSize panelSize(const QSize& fittingSize);
