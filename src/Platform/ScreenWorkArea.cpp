@@ -17,8 +17,8 @@ QRect toDevicePixels(const QRect& rect, const QPoint& origin, qreal ratio) {
 
 QRect fromDevicePixels(const QRect& rect, const QPoint& origin, qreal ratio) {
     const QPointF topLeft = QPointF(rect.topLeft() - origin) / ratio + QPointF(origin);
-    const QPointF bottomRight = QPointF(rect.topLeft() + QPoint(rect.width(), rect.height()) - origin) / ratio +
-                                QPointF(origin);
+    const QPointF bottomRight =
+        QPointF(rect.topLeft() + QPoint(rect.width(), rect.height()) - origin) / ratio + QPointF(origin);
     const QPoint first(int(std::ceil(topLeft.x())), int(std::ceil(topLeft.y())));
     const QPoint end(int(std::floor(bottomRight.x())), int(std::floor(bottomRight.y())));
     return QRect(first, QSize(end.x() - first.x(), end.y() - first.y()));

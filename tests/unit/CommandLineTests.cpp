@@ -20,7 +20,8 @@ Outcome sorvane(const QStringList& arguments, const QProcessEnvironment& environ
     process.start(QStringLiteral(SORVANE_EXECUTABLE), arguments);
     EXPECT_TRUE(process.waitForFinished(30000));
     return {process.exitStatus() == QProcess::NormalExit, process.exitCode(),
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 // The column at which the description of a line in the list of commands starts, or -1 for a command too
@@ -60,13 +61,17 @@ TEST(CommandLineTest, WithoutADisplayServerTheApplicationAndWatchSaySoInOneLineA
     };
     const std::vector<Case> cases{
         {"no display named", {}, {}, QStringLiteral("sorvane: ekran açılamadı (DISPLAY=)\n")},
-        {"no X server at the display", {}, {{"DISPLAY", ":987"}},
+        {"no X server at the display",
+         {},
+         {{"DISPLAY", ":987"}},
          QStringLiteral("sorvane: ekran açılamadı (DISPLAY=:987)\n")},
         {"a Wayland session without its compositor",
          {},
          {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "wayland-987"}, {"DISPLAY", ":987"}},
          QStringLiteral("sorvane: ekran açılamadı (WAYLAND_DISPLAY=wayland-987, DISPLAY=:987)\n")},
-        {"watch without a display", {QStringLiteral("watch")}, {},
+        {"watch without a display",
+         {QStringLiteral("watch")},
+         {},
          QStringLiteral("sorvane watch: ekran açılamadı (DISPLAY=)\n")},
     };
     for (const Case& c : cases) {

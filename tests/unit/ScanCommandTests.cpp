@@ -153,8 +153,10 @@ TEST_F(ScanCommandTest, ADashReadsThePictureFromStandardInputAsAFileIsRead) {
     const std::vector<Case> cases{
         {R"sh(cat url.png | "$SORVANE" scan -)sh", 0, line, {}},
         {R"sh("$SORVANE" scan -- - < url.jpg)sh", 0, line, {}},
-        {R"sh(qrencode -t SVG -o - tel:42 | "$SORVANE" scan url.png -)sh", 0,
-         QStringLiteral("url.png\turl\thttps://example.com/a\n-\tphone\ttel:42\n"), {}},
+        {R"sh(qrencode -t SVG -o - tel:42 | "$SORVANE" scan url.png -)sh",
+         0,
+         QStringLiteral("url.png\turl\thttps://example.com/a\n-\tphone\ttel:42\n"),
+         {}},
         // One byte past the limit of a file.
         {R"sh(head -c 268435457 /dev/zero | "$SORVANE" scan - url.png)sh", 1,
          QStringLiteral("url.png\turl\thttps://example.com/a\n"),

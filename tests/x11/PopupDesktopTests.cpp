@@ -430,7 +430,8 @@ TEST_F(PopupDesktopTest, PopupAndNoticeKeepClearOfDocksAtTheTopAndTheBottom) {
 
     const auto hud = HUDController::create();
     hud->show(QStringLiteral("Sorvane: Tarama açık"), QStringLiteral("qrcode.viewfinder"));
-    FloatingPanel* notice = visiblePanels().front() == panel ? visiblePanels().back() : visiblePanels().front();
+    FloatingPanel* notice =
+        visiblePanels().front() == panel ? visiblePanels().back() : visiblePanels().front();
     const WId noticeWindow = notice->winId();
     ASSERT_TRUE(processEventsUntil([&] { return isShown(noticeWindow); }, 10000));
     const QRect noticePlace = windowInfo(noticeWindow)->geometry;

@@ -438,7 +438,9 @@ TEST_P(IconAtDoubleScale, GetsASquarePlaceInAnXEmbedTray) {
 INSTANTIATE_TEST_SUITE_P(Scales, IconAtDoubleScale,
                          ::testing::Values(Scale{"QtScaleFactor", DoubleScale::Source::qtScaleFactor},
                                            Scale{"XftDpi", DoubleScale::Source::xftDpi}),
-                         [](const ::testing::TestParamInfo<Scale>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Scale>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Xfce's panel along the top of the screen with nothing but its tray, which serves both kinds of tray icon,
 // in the colours of a GTK theme; with the settings daemon it reads its layout from.

@@ -9,7 +9,9 @@ using X11Replies::internAtom;
 using X11Replies::owned;
 
 X11Strut X11Strut::partial(std::span<const uint32_t, 12> v) {
-    const auto at = [&](int i) { return int(v[size_t(i)]); };
+    const auto at = [&](int i) {
+        return int(v[size_t(i)]);
+    };
     return {at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10), at(11)};
 }
 
