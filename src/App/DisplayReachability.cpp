@@ -29,7 +29,7 @@ bool isWayland(const QString& platform) {
 // The compositor's socket as Wayland clients find it: WAYLAND_DISPLAY ("wayland-0" when unset), relative to
 // XDG_RUNTIME_DIR unless it is a path of its own.
 QString waylandSocketPath() {
-    const QString display = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+    QString display = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
     if (QDir::isAbsolutePath(display))
         return display;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

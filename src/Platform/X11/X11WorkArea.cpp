@@ -49,6 +49,7 @@ void keepClearOf(const X11Strut& strut, const QRect& monitor, const QSize& rootS
 
 std::vector<xcb_window_t> childrenOf(xcb_connection_t* c, const std::vector<xcb_window_t>& parents) {
     std::vector<xcb_query_tree_cookie_t> cookies;
+    cookies.reserve(parents.size());
     for (const xcb_window_t parent : parents)
         cookies.push_back(xcb_query_tree(c, parent));
     std::vector<xcb_window_t> children;
@@ -64,6 +65,7 @@ std::vector<xcb_window_t> childrenOf(xcb_connection_t* c, const std::vector<xcb_
 
 std::vector<xcb_window_t> viewableAmong(xcb_connection_t* c, const std::vector<xcb_window_t>& windows) {
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    cookies.reserve(windows.size());
     for (const xcb_window_t window : windows)
         cookies.push_back(xcb_get_window_attributes(c, window));
     std::vector<xcb_window_t> viewable;
@@ -104,6 +106,7 @@ std::vector<X11Strut> strutsOf(xcb_connection_t* c, const std::vector<xcb_window
     const xcb_atom_t partialAtom = internAtom(c, "_NET_WM_STRUT_PARTIAL");
     const xcb_atom_t wholeAtom = internAtom(c, "_NET_WM_STRUT");
     std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+    cookies.reserve(windows.size());
     for (const xcb_window_t window : windows)
         cookies.emplace_back(askCardinals(c, window, partialAtom, 12), askCardinals(c, window, wholeAtom, 4));
     std::vector<X11Strut> struts;
