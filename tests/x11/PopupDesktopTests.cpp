@@ -406,18 +406,20 @@ private:
 };
 
 // openbox publishes the screen less the docks as its work area, and i3 publishes none: the panels keep
-// clear of the docks on both.
+// clear of the docks on both, also when Qt draws at a scale (the docks and the X server count the screen's
+// pixels, the panels' places are reckoned in Qt's).
 TEST_F(PopupDesktopTest, PopupAndNoticeKeepClearOfDocksAtTheTopAndTheBottom) {
     const Dock top(Dock::Edge::top, 40);
     const Dock bottom(Dock::Edge::bottom, 60);
     ASSERT_TRUE(processEventsUntil([&] { return isShown(top.window()) && isShown(bottom.window()); }, 10000));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect free = screen.adjusted(0, 40, 0, -60);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen->devicePixelRatio();
+    const QRect free = QRect(QPoint(0, 0), screen->geometry().size() * ratio).adjusted(0, 40, 0, -60);
+    const QRect freeForQt(free.topLeft() / ratio, free.size() / ratio);
     ASSERT_TRUE(processEventsUntil(
         [&] {
             const std::optional<QRect> published = publishedWorkArea();
-            return !published ||
-                   (*published == free && QGuiApplication::primaryScreen()->availableGeometry() == free);
+            return !published || (*published == free && screen->availableGeometry() == freeForQt);
         },
         10000))
         << "the window manager did not make room for the docks";
@@ -425,8 +427,9 @@ TEST_F(PopupDesktopTest, PopupAndNoticeKeepClearOfDocksAtTheTopAndTheBottom) {
     FloatingPanel* panel = presentAndWait(QStringLiteral("https://example.com/panel-altinda"));
     ASSERT_NE(panel, nullptr);
     const QRect place = windowInfo(panel->winId())->geometry;
-    EXPECT_EQ(place.y(), free.y() + 16);
-    EXPECT_EQ(place.x() + place.width(), free.x() + free.width() - 16);
+    const int inset = qRound(16 * ratio);
+    EXPECT_EQ(place.y(), free.y() + inset);
+    EXPECT_EQ(place.x() + place.width(), free.x() + free.width() - inset);
 
     const auto hud = HUDController::create();
     hud->show(QStringLiteral("Sorvane: Tarama açık"), QStringLiteral("qrcode.viewfinder"));
@@ -435,7 +438,7 @@ TEST_F(PopupDesktopTest, PopupAndNoticeKeepClearOfDocksAtTheTopAndTheBottom) {
     const WId noticeWindow = notice->winId();
     ASSERT_TRUE(processEventsUntil([&] { return isShown(noticeWindow); }, 10000));
     const QRect noticePlace = windowInfo(noticeWindow)->geometry;
-    EXPECT_NEAR(noticePlace.y() + noticePlace.height(), free.y() + free.height() * 0.85, 1);
+    EXPECT_NEAR(noticePlace.y() + noticePlace.height(), free.y() + free.height() * 0.85, ratio);
 }
 
 TEST_F(PopupDesktopTest, OpenLinkHandsTheExactAddressToTheDesktopAndCloses) {
