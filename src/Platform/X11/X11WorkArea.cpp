@@ -47,13 +47,19 @@ void keepClearOf(const X11Strut& strut, const QRect& monitor, const QSize& rootS
         area.setRight(std::min(area.right(), rightBand - 1));
 }
 
+// Sends `request` about each of `windows` before any answer is awaited; the cookies, in the same order.
+template <typename Request>
+auto askAbout(xcb_connection_t* c, const std::vector<xcb_window_t>& windows, Request request) {
+    std::vector<decltype(request(c, xcb_window_t()))> cookies;
+    cookies.reserve(windows.size());
+    for (const xcb_window_t window : windows)
+        cookies.push_back(request(c, window));
+    return cookies;
+}
+
 std::vector<xcb_window_t> childrenOf(xcb_connection_t* c, const std::vector<xcb_window_t>& parents) {
-    std::vector<xcb_query_tree_cookie_t> cookies;
-    cookies.reserve(parents.size());
-    for (const xcb_window_t parent : parents)
-        cookies.push_back(xcb_query_tree(c, parent));
     std::vector<xcb_window_t> children;
-    for (const xcb_query_tree_cookie_t cookie : cookies) {
+    for (const xcb_query_tree_cookie_t cookie : askAbout(c, parents, xcb_query_tree)) {
         const auto tree = owned(xcb_query_tree_reply(c, cookie, nullptr));
         if (!tree)
             continue;
@@ -64,10 +70,7 @@ std::vector<xcb_window_t> childrenOf(xcb_connection_t* c, const std::vector<xcb_
 }
 
 std::vector<xcb_window_t> viewableAmong(xcb_connection_t* c, const std::vector<xcb_window_t>& windows) {
-    std::vector<xcb_get_window_attributes_cookie_t> cookies;
-    cookies.reserve(windows.size());
-    for (const xcb_window_t window : windows)
-        cookies.push_back(xcb_get_window_attributes(c, window));
+    const auto cookies = askAbout(c, windows, xcb_get_window_attributes);
     std::vector<xcb_window_t> viewable;
     for (size_t i = 0; i < windows.size(); ++i) {
         const auto attributes = owned(xcb_get_window_attributes_reply(c, cookies[i], nullptr));
@@ -96,23 +99,22 @@ std::optional<std::vector<uint32_t>> cardinals(xcb_connection_t* c, xcb_get_prop
     return std::vector<uint32_t>(values, values + count);
 }
 
-xcb_get_property_cookie_t askCardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                       uint32_t count) {
-    return xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, count);
+// A request for the first `count` cardinals of `property`.
+auto askCardinals(xcb_atom_t property, uint32_t count) {
+    return [property, count](xcb_connection_t* c, xcb_window_t window) {
+        return xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, count);
+    };
 }
 
 std::vector<X11Strut> strutsOf(xcb_connection_t* c, const std::vector<xcb_window_t>& windows,
                                const QSize& rootSize) {
-    const xcb_atom_t partialAtom = internAtom(c, "_NET_WM_STRUT_PARTIAL");
-    const xcb_atom_t wholeAtom = internAtom(c, "_NET_WM_STRUT");
-    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
-    cookies.reserve(windows.size());
-    for (const xcb_window_t window : windows)
-        cookies.emplace_back(askCardinals(c, window, partialAtom, 12), askCardinals(c, window, wholeAtom, 4));
+    const auto partialCookies =
+        askAbout(c, windows, askCardinals(internAtom(c, "_NET_WM_STRUT_PARTIAL"), 12));
+    const auto wholeCookies = askAbout(c, windows, askCardinals(internAtom(c, "_NET_WM_STRUT"), 4));
     std::vector<X11Strut> struts;
-    for (const auto& [partialCookie, wholeCookie] : cookies) {
-        const std::optional<std::vector<uint32_t>> partial = cardinals(c, partialCookie, 12);
-        const std::optional<std::vector<uint32_t>> whole = cardinals(c, wholeCookie, 4);
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const std::optional<std::vector<uint32_t>> partial = cardinals(c, partialCookies[i], 12);
+        const std::optional<std::vector<uint32_t>> whole = cardinals(c, wholeCookies[i], 4);
         if (partial)
             struts.push_back(X11Strut::partial(std::span<const uint32_t, 12>(partial->data(), 12)));
         else if (whole)
@@ -122,7 +124,7 @@ std::vector<X11Strut> strutsOf(xcb_connection_t* c, const std::vector<xcb_window
 }
 
 bool workAreaPublished(xcb_connection_t* c, xcb_window_t root) {
-    return cardinals(c, askCardinals(c, root, internAtom(c, "_NET_WORKAREA"), 4), 4).has_value();
+    return cardinals(c, askCardinals(internAtom(c, "_NET_WORKAREA"), 4)(c, root), 4).has_value();
 }
 
 } // namespace
