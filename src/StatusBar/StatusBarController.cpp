@@ -205,8 +205,9 @@ bool StatusBarController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == qApp &&
         (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange))
         refreshIcon();
-    if (event->type() == QEvent::WinIdChange && watched->objectName() == QLatin1String("QSystemTrayIconSys"))
-        letTraySizeIcon(static_cast<QWidget*>(watched));
+    auto* widget = event->type() == QEvent::WinIdChange ? qobject_cast<QWidget*>(watched) : nullptr;
+    if (widget && widget->objectName() == QLatin1String("QSystemTrayIconSys"))
+        letTraySizeIcon(widget);
     return QObject::eventFilter(watched, event);
 }
 
