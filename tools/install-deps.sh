@@ -24,7 +24,8 @@ test_packages=(
   # real panels whose trays take the icon: Xfce's (StatusNotifierItem and XEmbed) with its settings daemon,
   # waybar on the headless Wayland desktop, and grim for its screenshots
   xfce4-panel xfconf waybar grim
-  # an X server whose screen RandR can resize (Xvfb's cannot), nested in the headless X11 desktop, and xrandr
+  # an X server whose screen RandR can resize (Xvfb's cannot), nested in the headless X11 desktop, xrandr,
+  # and xrdb for the X resources' Xft.dpi
   xserver-xephyr x11-xserver-utils
   # headless Wayland desktop (tools/headless-wayland): compositor, PipeWire, portals, an image viewer
   sway swaybg pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-wlr

@@ -8,9 +8,12 @@
 
 #include <QDBusConnection>
 
-const QString AppDelegate::noTrayNotice =
-    QStringLiteral("Sistem tepsisi bulunamadığı için Sorvane bu pencereyle açıldı; GNOME'da tepsi için "
-                   "gnome-shell-extension-appindicator paketini kurup AppIndicator uzantısını aç.");
+const QString AppDelegate::noTrayNotice = QStringLiteral(
+    "Sistem tepsisi bulunamadığı için Sorvane bu pencereyle açıldı. Tepsi menüsü olmadan taramayı aç/kapat "
+    "kısayoluyla ya da terminalde \"sorvane start\" komutuyla başlatabilirsin (\"sorvane stop\" durdurur). "
+    "Tepsi için: GNOME'da gnome-shell-extension-appindicator paketini kurup AppIndicator uzantısını aç; KDE "
+    "Plasma, Xfce, Cinnamon, MATE ve LXQt panellerinin tepsisi vardır, i3 ve sway'de bir tepsi (i3bar, "
+    "waybar'ın tray modülü, trayer) çalıştır.");
 
 namespace {
 constexpr int trayPollMs = 250;

@@ -20,13 +20,19 @@ namespace {
 constexpr int usageError = 2;
 
 const QString usage = QStringLiteral("Usage: sorvane scan [--json] [--full-resolution] FILE...\n"
-                                     "Prints the QR codes found in each image, one line per code.\n"
+                                     "Prints the QR codes found in each image, one line per code;\n"
+                                     "a FILE of - is read from standard input.\n"
                                      "  --json             one JSON object per code\n"
                                      "  --full-resolution  search the image as it is, without reducing it\n");
 
-// The picture in a regular file as opaque 32-bit BGRX, transparent parts laid over white.
+// The name that stands for standard input.
+const QByteArray standardInput = QByteArrayLiteral("-");
+
+// The picture in a regular file, or on standard input, as opaque 32-bit BGRX, transparent parts laid over
+// white.
 std::optional<QImage> loadImage(const QByteArray& file, QString& whyNot) {
-    std::variant<QByteArray, QString> bytes = ScanInput::readRegularFile(file);
+    std::variant<QByteArray, QString> bytes =
+        file == standardInput ? ScanInput::readStandardInput() : ScanInput::readRegularFile(file);
     if (const QString* reason = std::get_if<QString>(&bytes)) {
         whyNot = *reason;
         return std::nullopt;
@@ -57,7 +63,7 @@ QList<QByteArray> fileArguments(const QList<QByteArray>& arguments) {
     for (const QByteArray& argument : arguments) {
         if (!optionsEnded && argument == "--")
             optionsEnded = true;
-        else if (optionsEnded || !argument.startsWith('-') || argument == "-")
+        else if (optionsEnded || !argument.startsWith('-') || argument == standardInput)
             files << argument;
     }
     return files;

@@ -47,7 +47,30 @@ std::variant<QByteArray, QString> readAll(int descriptor, qint64 size) {
     return bytes;
 }
 
+// Reads until the end, or until more than maxFileSize bytes came.
+std::variant<QByteArray, QString> readToEnd(int descriptor) {
+    constexpr qint64 chunk = 1024 * 1024;
+    QByteArray bytes;
+    while (bytes.size() <= maxFileSize) {
+        const qint64 done = bytes.size();
+        bytes.resize(done + chunk);
+        const ssize_t count = read(descriptor, bytes.data() + done, size_t(chunk));
+        bytes.truncate(done + qMax<ssize_t>(count, 0));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return reasonFor(errno);
+        if (count == 0)
+            return bytes;
+    }
+    return QStringLiteral("file too large");
+}
+
 } // namespace
+
+std::variant<QByteArray, QString> readStandardInput() {
+    return readToEnd(STDIN_FILENO);
+}
 
 std::variant<QByteArray, QString> readRegularFile(const QByteArray& name) {
     // Look before opening: opening a FIFO waits for a writer, and opening a device may act on it.

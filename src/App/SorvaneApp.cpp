@@ -2,6 +2,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/ControlCommand.h"
+#include "App/DisplayReachability.h"
 #include "App/RemoteControlService.h"
 #include "App/SessionPlatformServices.h"
 #include "Platform/SessionKind.h"
@@ -44,6 +45,10 @@ int handOverToRunningInstance() {
 
 int run(int argc, char** argv) {
     const Session::UserPlatform userPlatform = Session::chooseWindowPlatform();
+    if (const std::optional<QString> problem = DisplayReachability::windowsProblem()) {
+        QTextStream(stderr) << "sorvane: " << *problem << "\n";
+        return 1;
+    }
     QApplication application(argc, argv);
     Session::restoreUserPlatform(userPlatform);
     QApplication::setQuitOnLastWindowClosed(false);

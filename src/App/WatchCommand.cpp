@@ -1,11 +1,13 @@
 #include "App/WatchCommand.h"
 
 #include "App/CodeLineFormatter.h"
+#include "App/DisplayReachability.h"
 #include "App/LineEscaping.h"
 #include "App/SessionPlatformServices.h"
 #include "Coordinators/DetectionCoordinator.h"
 #include "Platform/MainQueue.h"
 #include "Platform/SerialQueue.h"
+#include "Platform/SessionKind.h"
 #include "Services/Dedup/CooldownTracker.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
@@ -120,6 +122,12 @@ int run(const QStringList& arguments) {
         return usageError;
     }
     const bool json = parser.isSet(jsonOption);
+    if (Session::current() == SessionKind::x11) {
+        if (const std::optional<QString> problem = DisplayReachability::x11Problem()) {
+            err << "sorvane watch: " << *problem << "\n";
+            return 1;
+        }
+    }
 
     auto capture = std::make_shared<ScreenCaptureManager>(CaptureConfiguration::standard(),
                                                           makeSessionPlatformServices().displayStreams);

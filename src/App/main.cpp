@@ -16,15 +16,17 @@ const QString usage =
                    "Watches the screen for QR codes from the system tray.\n"
                    "\n"
                    "Commands:\n"
-                   "  (none)                               start the application\n"
-                   "  scan [--json] [--full-resolution] FILE...  print the QR codes found in image files\n"
-                   "  watch [--json]                       print the QR codes that appear on the screen\n"
-                   "  toggle | start | stop | pause        control the running application (toggle as the\n"
-                   "                                       hot key does)\n"
-                   "  preferences                          open the running application's preferences\n"
-                   "  quit                                 end the running application\n"
-                   "  --help                               show this help\n"
-                   "  --version                            show the version\n");
+                   "  (none)                         start the application\n"
+                   "  scan [--json] [--full-resolution] FILE...\n"
+                   "                                 print the QR codes found in image files\n"
+                   "                                 (a FILE of - is read from standard input)\n"
+                   "  watch [--json]                 print the QR codes that appear on the screen\n"
+                   "  toggle | start | stop | pause  control the running application (toggle as the\n"
+                   "                                 hot key does)\n"
+                   "  preferences                    open the running application's preferences\n"
+                   "  quit                           end the running application\n"
+                   "  --help                         show this help\n"
+                   "  --version                      show the version\n");
 
 int runCommandLine(int argc, char** argv, const QString& command, const QStringList& rest) {
     QCoreApplication application(argc, argv);

@@ -1,5 +1,7 @@
 #include "Platform/BottomLeftCoordinates.h"
 
+#include "Platform/ScreenWorkArea.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -21,5 +23,5 @@ QPoint placeOnPrimaryScreen(const QSize& size, const PlacementRule& rule) {
     if (!screen)
         return QPoint(0, 0);
     const BottomLeftCoordinates coordinates(screen->geometry());
-    return coordinates.toQtTopLeft(rule(coordinates.fromQt(screen->availableGeometry()), size), size);
+    return coordinates.toQtTopLeft(rule(coordinates.fromQt(screenWorkArea(*screen)), size), size);
 }

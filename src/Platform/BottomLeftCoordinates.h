@@ -27,5 +27,5 @@ private:
 using PlacementRule = std::function<QPointF(const QRectF& visibleFrame, const QSizeF& size)>;
 
 // The top-left corner, in Qt's global coordinates, at which `rule` puts a panel of `size` on the primary
-// screen's available area; (0, 0) when there is no screen.
+// screen's work area (screenWorkArea()); (0, 0) when there is no screen.
 QPoint placeOnPrimaryScreen(const QSize& size, const PlacementRule& rule);

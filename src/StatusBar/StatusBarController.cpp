@@ -17,6 +17,8 @@ namespace {
 // How often, and how many times, the panel's colour is looked for around a newly docked icon.
 constexpr int panelSamplingMs = 250;
 constexpr int panelSamplingTries = 40;
+// The side of an icon in an XEmbed tray, in the screen's pixels, before the tray sizes it.
+constexpr qreal trayIconPixels = 22;
 } // namespace
 
 StatusBarController::StatusBarController(std::shared_ptr<ScreenRecordingPermission> permission,
@@ -203,7 +205,19 @@ bool StatusBarController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == qApp &&
         (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange))
         refreshIcon();
+    auto* widget = event->type() == QEvent::WinIdChange ? qobject_cast<QWidget*>(watched) : nullptr;
+    if (widget && widget->objectName() == QLatin1String("QSystemTrayIconSys"))
+        letTraySizeIcon(widget);
     return QObject::eventFilter(watched, event);
+}
+
+// Qt's window for an icon in an XEmbed tray asks to be at least 22 × 22 of its own pixels, which are 44 × 44
+// of the screen's at a scale of 2 (QT_SCALE_FACTOR=2, Xft.dpi 192), and trayer takes the width it asks for
+// with the height of its icons: a 44 × 22 slot. Asked for the 22 × 22 screen pixels that trays expect of an
+// icon, it gets a square one. Set once its window exists, before the tray is asked to take it.
+void StatusBarController::letTraySizeIcon(QWidget* iconWindow) {
+    const int side = qRound(trayIconPixels / iconWindow->devicePixelRatioF());
+    iconWindow->setMinimumSize(side, side);
 }
 
 void StatusBarController::handlePermissionAction() {

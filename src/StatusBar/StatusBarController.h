@@ -76,6 +76,7 @@ private:
     void handleTraysChanged();
     void handleActivation(QSystemTrayIcon::ActivationReason reason);
     void samplePanel();
+    static void letTraySizeIcon(QWidget* iconWindow);
     QColor iconTint() const;
     void buildMenu();
     QAction* addEntry(const QString& title, const QString& action, void (StatusBarController::*handler)());

@@ -1,4 +1,5 @@
 #include "Platform/BottomLeftCoordinates.h"
+#include "Platform/X11/X11WorkArea.h"
 #include "Views/HUD/HUDController.h"
 #include "Views/Popup/PopupWindowController.h"
 
@@ -36,6 +37,76 @@ TEST(PanelPlacementTest, BottomLeftCoordinatesMapToQtTopLeftAndBack) {
     const BottomLeftCoordinates offset(QRect(1920, 100, 2560, 1440));
     EXPECT_EQ(offset.fromQt(QRect(1920, 100, 2560, 1392)), QRectF(0, 48, 2560, 1392));
     EXPECT_EQ(offset.toQtTopLeft(QPointF(0, 48), QSize(10, 20)), QPoint(1920, 100 + 1392 - 20));
+}
+
+// A dock's strut along one edge of the root window, from `start` to `end` along that edge.
+X11Strut topStrut(int depth, int start, int end) {
+    return {.top = depth, .topStartX = start, .topEndX = end};
+}
+X11Strut bottomStrut(int depth, int start, int end) {
+    return {.bottom = depth, .bottomStartX = start, .bottomEndX = end};
+}
+X11Strut leftStrut(int depth, int start, int end) {
+    return {.left = depth, .leftStartY = start, .leftEndY = end};
+}
+X11Strut rightStrut(int depth, int start, int end) {
+    return {.right = depth, .rightStartY = start, .rightEndY = end};
+}
+
+TEST(PanelPlacementTest, WithoutAPublishedWorkAreaTheDocksStrutsAreLeftFree) {
+    const QSize root(1920, 1080);
+    const QRect screen(0, 0, 1920, 1080);
+    const uint32_t wholeTop[4] = {0, 0, 20, 0};
+    const uint32_t partialBottom[12] = {0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 1000, 1919};
+    struct Case {
+        const char* name;
+        std::vector<X11Strut> struts;
+        QRect expected;
+    };
+    const std::vector<Case> cases{
+        {"no dock", {}, screen},
+        {"a bar across the top", {topStrut(24, 0, 1919)}, QRect(0, 24, 1920, 1056)},
+        {"a tray at the top right only", {topStrut(24, 1800, 1919)}, QRect(0, 24, 1920, 1056)},
+        {"the deeper of two", {topStrut(24, 0, 1919), topStrut(40, 0, 99)}, QRect(0, 40, 1920, 1040)},
+        {"every edge",
+         {topStrut(24, 0, 1919), bottomStrut(30, 0, 1919), leftStrut(48, 0, 1079), rightStrut(10, 0, 1079)},
+         QRect(48, 24, 1862, 1026)},
+        {"the older strut, along a whole edge",
+         {X11Strut::wholeEdges(wholeTop, root)},
+         QRect(0, 20, 1920, 1060)},
+        {"the partial strut's values in order", {X11Strut::partial(partialBottom)}, QRect(0, 0, 1920, 1050)},
+        {"nothing left", {leftStrut(1000, 0, 1079), rightStrut(1000, 0, 1079)}, screen},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(X11WorkArea::besideStruts(screen, root, c.struts), c.expected) << c.name;
+}
+
+TEST(PanelPlacementTest, OnSeveralMonitorsOnlyTheDocksThatReachIntoTheMonitorCount) {
+    // Struts are measured from the edges of the root window, which spans every monitor.
+    const QSize sideBySide(3840, 1080);
+    const QRect left(0, 0, 1920, 1080);
+    const QRect right(1920, 0, 1920, 1080);
+    const QSize stacked(1920, 2160);
+    const QRect upper(0, 0, 1920, 1080);
+    const QRect lower(0, 1080, 1920, 1080);
+    struct Case {
+        const char* name;
+        QSize root;
+        QRect monitor;
+        X11Strut strut;
+        QRect expected;
+    };
+    const std::vector<Case> cases{
+        {"top, over the other", sideBySide, left, topStrut(24, 1920, 3839), left},
+        {"top, over this one", sideBySide, right, topStrut(24, 1920, 3839), QRect(1920, 24, 1920, 1056)},
+        {"right edge, the other", sideBySide, left, rightStrut(40, 0, 1079), left},
+        {"right edge, this one", sideBySide, right, rightStrut(40, 0, 1079), QRect(1920, 0, 1880, 1080)},
+        {"bottom, the other", stacked, upper, bottomStrut(30, 0, 1919), upper},
+        {"bottom, this one", stacked, lower, bottomStrut(30, 0, 1919), QRect(0, 1080, 1920, 1050)},
+        {"top, the other", stacked, lower, topStrut(24, 0, 1919), lower},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(X11WorkArea::besideStruts(c.monitor, c.root, {c.strut}), c.expected) << c.name;
 }
 
 } // namespace

@@ -138,6 +138,42 @@ mv kod.png "$name" && exec "$SORVANE" scan "$name" "$(printf 'yok\033]0;x\007.pn
     EXPECT_EQ(run.err, QStringLiteral("sorvane scan: cannot read yok\\x1b]0;x\\x07.png: no such file\n"));
 }
 
+TEST_F(ScanCommandTest, ADashReadsThePictureFromStandardInputAsAFileIsRead) {
+    const QImage frame =
+        composeFrame({600, 400}, {{makeQrImage(QStringLiteral("https://example.com/a")), {50, 50}}});
+    ASSERT_TRUE(frame.save(dir.filePath(QStringLiteral("url.png"))));
+    ASSERT_TRUE(frame.save(dir.filePath(QStringLiteral("url.jpg"))));
+    struct Case {
+        const char* script;
+        int exitCode;
+        QString out;
+        QString err;
+    };
+    const QString line = QStringLiteral("-\turl\thttps://example.com/a\n");
+    const std::vector<Case> cases{
+        {R"sh(cat url.png | "$SORVANE" scan -)sh", 0, line, {}},
+        {R"sh("$SORVANE" scan -- - < url.jpg)sh", 0, line, {}},
+        {R"sh(qrencode -t SVG -o - tel:42 | "$SORVANE" scan url.png -)sh",
+         0,
+         QStringLiteral("url.png\turl\thttps://example.com/a\n-\tphone\ttel:42\n"),
+         {}},
+        // One byte past the limit of a file.
+        {R"sh(head -c 268435457 /dev/zero | "$SORVANE" scan - url.png)sh", 1,
+         QStringLiteral("url.png\turl\thttps://example.com/a\n"),
+         QStringLiteral("sorvane scan: cannot read -: file too large\n")},
+    };
+    for (const Case& c : cases) {
+        const ScanRun run = scanInShell(dir.path(), QString::fromUtf8(c.script));
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.script;
+        EXPECT_EQ(run.out, c.out) << c.script;
+        EXPECT_EQ(run.err, c.err) << c.script;
+    }
+
+    const ScanRun json = scanInShell(dir.path(), QStringLiteral(R"sh("$SORVANE" scan --json - < url.png)sh"));
+    EXPECT_EQ(QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("file")).toString(),
+              QStringLiteral("-"));
+}
+
 // qrencode's own SVG of a code.
 QByteArray qrSvg(const QString& payload) {
     QProcess qrencode;

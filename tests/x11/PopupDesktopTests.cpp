@@ -3,6 +3,8 @@
 #include "Actions/CodeActionRegistry.h"
 #include "Actions/URLActionHandler.h"
 #include "Platform/FloatingPanel.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11Replies.h"
 #include "Views/HUD/HUDController.h"
 #include "Views/Popup/PopupWindowController.h"
 #include "support/Codes.h"
@@ -75,16 +77,21 @@ bool isShown(WId window) {
     return info && info->viewable;
 }
 
-// The root window's work area (the screen without panels such as the tray), from the window manager; the
-// whole screen when the manager names none (i3).
-QRect workArea() {
+// The root window's work area (the screen without panels such as the tray) as the window manager publishes
+// it; nothing when the manager publishes none (i3).
+std::optional<QRect> publishedWorkArea() {
     const QString text = QString::fromUtf8(
         run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}).text);
     if (!text.contains(QLatin1Char('=')))
-        return QGuiApplication::primaryScreen()->geometry();
+        return std::nullopt;
     const QStringList numbers = text.section(QLatin1Char('='), 1).split(QLatin1Char(','));
     return QRect(numbers.value(0).toInt(), numbers.value(1).toInt(), numbers.value(2).toInt(),
                  numbers.value(3).toInt());
+}
+
+// The published work area, or the whole screen.
+QRect workArea() {
+    return publishedWorkArea().value_or(QGuiApplication::primaryScreen()->geometry());
 }
 
 // Whether the panel is what a screenshot of the root window shows at the panel's place: nearly all of its
@@ -350,6 +357,88 @@ TEST_F(PopupDesktopTest, ClicksFallThroughTheNotice) {
     }
     EXPECT_TRUE(terminal.typeLine(QString()));
     EXPECT_EQ(terminal.typed(), QStringLiteral("fell through\n"));
+}
+
+// A dock along the top or the bottom of the screen, as a panel or a bar makes itself: a window of the dock
+// type that keeps a band `depth` pixels deep across that edge (_NET_WM_STRUT_PARTIAL and _NET_WM_STRUT).
+class Dock {
+public:
+    enum class Edge { top, bottom };
+
+    Dock(Edge edge, int depth)
+        : m_connection(X11Connection::open(QString(), nullptr)) {
+        xcb_connection_t* c = m_connection->get();
+        const xcb_screen_t* screen = m_connection->screen();
+        const int width = screen->width_in_pixels;
+        const int y = edge == Edge::top ? 0 : screen->height_in_pixels - depth;
+        m_window = xcb_generate_id(c);
+        const uint32_t background = screen->black_pixel;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, int16_t(y), uint16_t(width),
+                          uint16_t(depth), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL, &background);
+        const xcb_atom_t dock = X11Replies::internAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+        setProperty("_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {dock});
+        std::vector<uint32_t> strut(12, 0);
+        const size_t side = edge == Edge::top ? 2 : 3;
+        strut[side] = uint32_t(depth);
+        strut[side == 2 ? 9 : 11] = uint32_t(width - 1); // across the whole edge
+        setProperty("_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, strut);
+        setProperty("_NET_WM_STRUT", XCB_ATOM_CARDINAL, {strut.begin(), strut.begin() + 4});
+        xcb_map_window(c, m_window);
+        xcb_flush(c);
+    }
+    ~Dock() {
+        xcb_destroy_window(m_connection->get(), m_window);
+        xcb_flush(m_connection->get());
+    }
+
+    WId window() const { return m_window; }
+
+private:
+    void setProperty(const char* name, xcb_atom_t type, const std::vector<uint32_t>& values) {
+        xcb_connection_t* c = m_connection->get();
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, X11Replies::internAtom(c, name), type, 32,
+                            uint32_t(values.size()), values.data());
+    }
+
+    std::unique_ptr<X11Connection> m_connection;
+    xcb_window_t m_window = XCB_WINDOW_NONE;
+};
+
+// openbox publishes the screen less the docks as its work area, and i3 publishes none: the panels keep
+// clear of the docks on both, also when Qt draws at a scale (the docks and the X server count the screen's
+// pixels, the panels' places are reckoned in Qt's).
+TEST_F(PopupDesktopTest, PopupAndNoticeKeepClearOfDocksAtTheTopAndTheBottom) {
+    const Dock top(Dock::Edge::top, 40);
+    const Dock bottom(Dock::Edge::bottom, 60);
+    ASSERT_TRUE(processEventsUntil([&] { return isShown(top.window()) && isShown(bottom.window()); }, 10000));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen->devicePixelRatio();
+    const QRect free = QRect(QPoint(0, 0), screen->geometry().size() * ratio).adjusted(0, 40, 0, -60);
+    const QRect freeForQt(free.topLeft() / ratio, free.size() / ratio);
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            const std::optional<QRect> published = publishedWorkArea();
+            return !published || (*published == free && screen->availableGeometry() == freeForQt);
+        },
+        10000))
+        << "the window manager did not make room for the docks";
+
+    FloatingPanel* panel = presentAndWait(QStringLiteral("https://example.com/panel-altinda"));
+    ASSERT_NE(panel, nullptr);
+    const QRect place = windowInfo(panel->winId())->geometry;
+    const int inset = qRound(16 * ratio);
+    EXPECT_EQ(place.y(), free.y() + inset);
+    EXPECT_EQ(place.x() + place.width(), free.x() + free.width() - inset);
+
+    const auto hud = HUDController::create();
+    hud->show(QStringLiteral("Sorvane: Tarama açık"), QStringLiteral("qrcode.viewfinder"));
+    FloatingPanel* notice =
+        visiblePanels().front() == panel ? visiblePanels().back() : visiblePanels().front();
+    const WId noticeWindow = notice->winId();
+    ASSERT_TRUE(processEventsUntil([&] { return isShown(noticeWindow); }, 10000));
+    const QRect noticePlace = windowInfo(noticeWindow)->geometry;
+    EXPECT_NEAR(noticePlace.y() + noticePlace.height(), free.y() + free.height() * 0.85, ratio);
 }
 
 TEST_F(PopupDesktopTest, OpenLinkHandsTheExactAddressToTheDesktopAndCloses) {

@@ -379,6 +379,69 @@ INSTANTIATE_TEST_SUITE_P(Panels, IconOnXEmbedPanel,
                              return std::string(info.param.name);
                          });
 
+// The application drawn at twice the scale, by Qt's variable or by the X resources' Xft.dpi, as long as the
+// object lives (for the processes started meanwhile).
+class DoubleScale {
+public:
+    enum class Source { qtScaleFactor, xftDpi };
+
+    explicit DoubleScale(Source source)
+        : m_source(source) {
+        if (source == Source::qtScaleFactor)
+            qputenv("QT_SCALE_FACTOR", "2");
+        else
+            xrdb({QStringLiteral("-merge")}, "Xft.dpi: 192\n");
+    }
+    ~DoubleScale() {
+        if (m_source == Source::qtScaleFactor)
+            qunsetenv("QT_SCALE_FACTOR");
+        else
+            xrdb({QStringLiteral("-remove")});
+    }
+
+private:
+    static void xrdb(const QStringList& arguments, const QByteArray& input = {}) {
+        QProcess process;
+        process.start(QStringLiteral("xrdb"), arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        process.waitForFinished(20000);
+    }
+
+    Source m_source;
+};
+
+struct Scale {
+    const char* name;
+    DoubleScale::Source source;
+};
+
+class IconAtDoubleScale : public ::testing::TestWithParam<Scale> {
+protected:
+    ScratchConfig config;
+};
+
+TEST_P(IconAtDoubleScale, GetsASquarePlaceInAnXEmbedTray) {
+    Tray tray(TrayKind::xembed);
+    ASSERT_TRUE(tray.start());
+    const DoubleScale scale(GetParam().source);
+    SorvaneProcess app;
+    std::optional<QRect> icon;
+    ASSERT_TRUE(processEventsUntil([&] { return (icon = iconInTrayer()).has_value(); }, 20000))
+        << app.log().toStdString();
+    processEventsFor(1000); // trayer sizes its icons a moment after it docks them
+    icon = iconInTrayer();
+    ASSERT_TRUE(icon.has_value());
+    EXPECT_EQ(icon->width(), icon->height()) << icon->width() << "x" << icon->height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, IconAtDoubleScale,
+                         ::testing::Values(Scale{"QtScaleFactor", DoubleScale::Source::qtScaleFactor},
+                                           Scale{"XftDpi", DoubleScale::Source::xftDpi}),
+                         [](const ::testing::TestParamInfo<Scale>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Xfce's panel along the top of the screen with nothing but its tray, which serves both kinds of tray icon,
 // in the colours of a GTK theme; with the settings daemon it reads its layout from.
 class XfcePanel {
@@ -492,6 +555,9 @@ TEST(NoTray, PreferencesSayWhyTheyAreShownUntilATrayComes) {
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), AppDelegate::noTrayNotice);
+    // Without the tray's menu, it says how to start watching, and where trays are found beyond GNOME.
+    for (const char* told : {"kısayol", "sorvane start", "GNOME", "KDE", "waybar"})
+        EXPECT_TRUE(notice->text().contains(QString::fromUtf8(told))) << told;
     EXPECT_EQ(environment.statusBar().statusItem(), nullptr);
 
     Tray tray(TrayKind::statusNotifier);

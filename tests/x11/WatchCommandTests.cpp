@@ -279,7 +279,7 @@ TEST(WatchCommandOnMonitors, FollowsTheFirstMonitorAndEndsWithOneWhenNoneIsLeft)
     EXPECT_TRUE(QString::fromUtf8(again.readAllStandardError()).contains(why));
 }
 
-TEST(WatchCommandTest, AStartFailureIsPrintedAndExitsWithOne) {
+TEST(WatchCommandTest, AnXServerThatIsNotThereIsNamedInOneLineAndExitsWithOne) {
     QProcess watch;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":987"));
@@ -287,8 +287,8 @@ TEST(WatchCommandTest, AStartFailureIsPrintedAndExitsWithOne) {
     watch.start(QStringLiteral(SORVANE_EXECUTABLE), {QStringLiteral("watch")});
     ASSERT_TRUE(watch.waitForFinished(30000));
     EXPECT_EQ(watch.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(watch.readAllStandardError())
-                    .contains(QStringLiteral("sorvane watch: :987 ekranının X sunucusuna ulaşılamıyor")));
+    EXPECT_EQ(QString::fromUtf8(watch.readAllStandardError()),
+              QStringLiteral("sorvane watch: ekran açılamadı (DISPLAY=:987)\n"));
 }
 
 // Starts an X server of the test's own (`program` with `arguments`) on a free display; its name (":N"), or
