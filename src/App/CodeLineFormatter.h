@@ -11,7 +11,9 @@ namespace CodeLineFormatter {
 // name escaped by LineEscaping, so that the line is one line that reads exactly as they are.
 QString plain(const DetectedCode& code, const QByteArray& file = {});
 
-// A compact JSON object; "file" only when a file name is given, "url" only for web addresses.
+// A compact JSON object; "file" only when a file name is given, "url" only for web addresses. A file name
+// that is not valid UTF-8 reads with U+FFFD in "file" and exactly, escaped as in plain(), in "fileEscaped".
+// DEL, the C1 controls and the bidirectional controls are written as \u escapes, as control characters are.
 QString json(const DetectedCode& code, const QByteArray& file = {});
 
 } // namespace CodeLineFormatter

@@ -1,7 +1,7 @@
 #include "App/ScanCommand.h"
 
 #include "App/CodeLineFormatter.h"
-#include "App/LineEscaping.h"
+#include "Utilities/LineEscaping.h"
 #include "App/PictureDecoder.h"
 #include "App/ScanInput.h"
 #include "Services/Detection/QRDetectionService.h"

@@ -1,7 +1,7 @@
 #include "App/WatchCommand.h"
 
 #include "App/CodeLineFormatter.h"
-#include "App/LineEscaping.h"
+#include "Utilities/LineEscaping.h"
 #include "App/SessionPlatformServices.h"
 #include "Coordinators/DetectionCoordinator.h"
 #include "Platform/MainQueue.h"

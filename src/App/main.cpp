@@ -1,5 +1,5 @@
 #include "App/ControlCommand.h"
-#include "App/LineEscaping.h"
+#include "Utilities/LineEscaping.h"
 #include "App/ScanCommand.h"
 #include "App/SorvaneApp.h"
 #include "App/WatchCommand.h"

@@ -17,9 +17,10 @@
 
 namespace {
 
-std::shared_ptr<PopupWindowController> makePopupController() {
+std::shared_ptr<PopupWindowController> makePopupController(std::shared_ptr<BrowserLauncher> browser =
+                                                                std::make_shared<UrlOpenRecorder>()) {
     return PopupWindowController::create(std::make_shared<CodeActionRegistry>(
-        std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>()}));
+        std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>(browser)}));
 }
 
 TEST(PopupWindowControllerTest, ShowsOneCodeAtATimeAndDropsLaterOnes) {
@@ -45,8 +46,8 @@ TEST(PopupWindowControllerTest, ShowsOneCodeAtATimeAndDropsLaterOnes) {
 }
 
 TEST(PopupWindowControllerTest, EveryButtonClosesThePopup) {
-    UrlOpenRecorder opener;
-    const auto popup = makePopupController();
+    const auto opener = std::make_shared<UrlOpenRecorder>();
+    const auto popup = makePopupController(opener);
     for (const char* button : {"primaryButton", "copyButton", "dismissButton"}) {
         SCOPED_TRACE(button);
         popup->present(codeOf(QStringLiteral("https://example.com")));
@@ -55,7 +56,7 @@ TEST(PopupWindowControllerTest, EveryButtonClosesThePopup) {
                                   &QPushButton::click, Qt::QueuedConnection);
         EXPECT_TRUE(processEventsUntil([] { return visiblePanels().empty(); }));
     }
-    EXPECT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener->opened.size(), 1);
 }
 
 TEST(HUDControllerTest, ANewNoticeReplacesTheOldAtOnceAndStaysItsOwnFullTime) {
