@@ -91,8 +91,8 @@ void AppEnvironment::wire() {
         weakly(weak, [](AppEnvironment& self) { self.m_hud->show(watchingOffMessage, watchingOffSymbol); });
     m_coordinator->onNewCode = weakly(
         weak, [](AppEnvironment& self, const DetectedCode& code) { self.m_popupPresenter->present(code); });
-    m_browser->onFailure =
-        weakly(weak, [](AppEnvironment& self) { self.m_hud->show(browserFailedMessage, browserFailedSymbol); });
+    m_browser->onFailure = weakly(
+        weak, [](AppEnvironment& self) { self.m_hud->show(browserFailedMessage, browserFailedSymbol); });
     m_hotKeys->onPressed = weakly(weak, [](AppEnvironment& self) { self.toggleWatching(); });
     // A desktop that answers later (the GlobalShortcuts portal) may still turn the combination down.
     m_hotKeys->onRefused = weakly(weak, [](AppEnvironment& self, const KeyCombo& combo, int refusal) {

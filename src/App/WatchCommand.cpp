@@ -1,7 +1,6 @@
 #include "App/WatchCommand.h"
 
 #include "App/CodeLineFormatter.h"
-#include "Utilities/LineEscaping.h"
 #include "App/SessionPlatformServices.h"
 #include "Coordinators/DetectionCoordinator.h"
 #include "Platform/MainQueue.h"
@@ -9,6 +8,7 @@
 #include "Services/Dedup/CooldownTracker.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
+#include "Utilities/LineEscaping.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -25,12 +25,13 @@ void XdgOpenLauncher::open(const QUrl& address) {
     process->setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    QObject::connect(process, &QProcess::errorOccurred, process, [this, process](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        fail(QStringLiteral("xdg-open başlatılamadı"));
-        process->deleteLater();
-    });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [this, process](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         fail(QStringLiteral("xdg-open başlatılamadı"));
+                         process->deleteLater();
+                     });
     QObject::connect(process, &QProcess::finished, process,
                      [this, process, clock](int exitCode, QProcess::ExitStatus status) {
                          if (clock.elapsed() < failureWindow) {

@@ -70,7 +70,8 @@ bool journalAvailable() {
 // Qt's own messages may quote what a file holds (an image reader's colour line, an SVG reference): every
 // message is written as one escaped line, whatever it quotes.
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& rawMessage) {
-    const QString category = LineEscaping::escaped(categoryName(context.category ? context.category : "default"));
+    const QString category =
+        LineEscaping::escaped(categoryName(context.category ? context.category : "default"));
     const QString message = LineEscaping::escaped(rawMessage);
     const QByteArray line = QStringLiteral("sorvane [%1] %2: %3\n")
                                 .arg(category, QLatin1String(levelName(type)), message)

@@ -4,11 +4,11 @@
 // put exactly the decoded payload on the clipboard, and no log line of the whole run may contain it.
 #include "Actions/CodeActionRegistry.h"
 #include "Actions/URLActionHandler.h"
-#include "Platform/XdgOpenLauncher.h"
 #include "App/AppDelegate.h"
 #include "App/AppEnvironment.h"
 #include "App/SessionPlatformServices.h"
 #include "Platform/FloatingPanel.h"
+#include "Platform/XdgOpenLauncher.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Views/Popup/PopupView.h"
 #include "Views/Popup/PopupWindowController.h"
@@ -108,8 +108,9 @@ TEST(BadPayloads, AreShownAsPlainTextInTheirPlaceCopiedUnchangedAndNeverLogged) 
     ASSERT_TRUE(
         processEventsUntil([&] { return delegate.environment()->state() == WatchState::watching; }, 20000));
 
-    const auto offScreen = PopupWindowController::create(std::make_shared<CodeActionRegistry>(
-        std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>(std::make_shared<XdgOpenLauncher>())}));
+    const auto offScreen = PopupWindowController::create(
+        std::make_shared<CodeActionRegistry>(std::vector<std::shared_ptr<CodeActionHandler>>{
+            std::make_shared<URLActionHandler>(std::make_shared<XdgOpenLauncher>())}));
     for (const BadPayload& payload : payloads) {
         SCOPED_TRACE(payload.name);
         std::unique_ptr<QLabel> window;

@@ -17,8 +17,8 @@
 
 namespace {
 
-std::shared_ptr<PopupWindowController> makePopupController(std::shared_ptr<BrowserLauncher> browser =
-                                                                std::make_shared<UrlOpenRecorder>()) {
+std::shared_ptr<PopupWindowController>
+makePopupController(std::shared_ptr<BrowserLauncher> browser = std::make_shared<UrlOpenRecorder>()) {
     return PopupWindowController::create(std::make_shared<CodeActionRegistry>(
         std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>(browser)}));
 }

@@ -26,7 +26,8 @@ ScanRun scan(const QStringList& arguments) {
     process.start(QStringLiteral(SORVANE_EXECUTABLE), QStringList{QStringLiteral("scan")} + arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     const QByteArray err = process.readAllStandardError();
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(err), err};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(err),
+            err};
 }
 
 // `sorvane scan` run by the shell, so that arguments can be any bytes: `script` runs in `folder` with
@@ -40,7 +41,8 @@ ScanRun scanInShell(const QString& folder, const QString& script) {
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
     EXPECT_TRUE(process.waitForFinished(60000));
     const QByteArray err = process.readAllStandardError();
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(err), err};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(err),
+            err};
 }
 
 // What in `bytes` a terminal would act on or show out of order: bytes that are not UTF-8, C0 controls but
@@ -200,16 +202,18 @@ TEST_F(ScanCommandTest, AJpegWithAnAbsurdNumberOfScansIsRefusedWhateverStandsBet
     const QImage frame = composeFrame({400, 300}, {{makeQrImage(QStringLiteral("tel:42")), {40, 40}}});
     const QString ordinary = dir.filePath(QStringLiteral("ordinary.jpg"));
     ASSERT_TRUE(writeFile(ordinary, progressiveJpeg(frame, 0)));
-    const std::vector<std::pair<int, QByteArray>> cases{
-        {20000, {}}, {5000, QByteArrayLiteral("\xff\x00")}, {5000, QByteArrayLiteral("\xff\xff\xff\x00junk")}};
+    const std::vector<std::pair<int, QByteArray>> cases{{20000, {}},
+                                                        {5000, QByteArrayLiteral("\xff\x00")},
+                                                        {5000, QByteArrayLiteral("\xff\xff\xff\x00junk")}};
     QStringList files{ordinary};
     QString refusals;
     for (const auto& [scans, beforeEach] : cases) {
         files << dir.filePath(QStringLiteral("absurd%1.jpg").arg(files.size()));
         ASSERT_TRUE(writeFile(files.back(), progressiveJpeg(frame, scans, beforeEach)));
-        refusals += QStringLiteral("sorvane scan: cannot read %1: the JPEG picture has %2 scans, more than 100\n")
-                        .arg(files.back())
-                        .arg(scans);
+        refusals +=
+            QStringLiteral("sorvane scan: cannot read %1: the JPEG picture has %2 scans, more than 100\n")
+                .arg(files.back())
+                .arg(scans);
     }
     const ScanRun run = scan(files);
     EXPECT_EQ(run.exitCode, 1);
@@ -225,10 +229,10 @@ TEST_F(ScanCommandTest, AJpegWhosePixelsTimesScansAreTooManyIsRefused) {
     ASSERT_TRUE(writeFile(file, progressiveJpeg(large, 90)));
     const ScanRun run = scan({file});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err,
-              QStringLiteral("sorvane scan: cannot read %1: the JPEG picture has 90 scans of 4000×3000 pixels, "
-                             "more work than allowed\n")
-                  .arg(file));
+    EXPECT_EQ(run.err, QStringLiteral(
+                           "sorvane scan: cannot read %1: the JPEG picture has 90 scans of 4000×3000 pixels, "
+                           "more work than allowed\n")
+                           .arg(file));
 }
 
 // Qt's image readers quote the file's bytes in their warnings: an XPM colour line carrying an OSC 8
@@ -240,14 +244,14 @@ TEST_F(ScanCommandTest, WarningsThatQuoteAPictureReachStandardErrorEscaped) {
                                                  "\xc2\x9b"
                                                  "31m \x07\x7f\",\n\"a\"};\n")));
     const QString svg = dir.filePath(QStringLiteral("hostile.svg"));
-    ASSERT_TRUE(writeFile(svg, QByteArrayLiteral(
-                                   "<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                                   "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10\" height=\"10\">"
-                                   "<use xlink:href=\"#a\xc2\x9b"
-                                   "31m\xc2\x9d"
-                                   "8;;https://evil.example/\xc2\x9c\xe2\x80\xae\"/>"
-                                   "<rect width=\"5\" height=\"5\" fill=\"url(#b\xc2\x9b"
-                                   "2J\xe2\x81\xa6)\"/></svg>")));
+    ASSERT_TRUE(writeFile(
+        svg, QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10\" height=\"10\">"
+                               "<use xlink:href=\"#a\xc2\x9b"
+                               "31m\xc2\x9d"
+                               "8;;https://evil.example/\xc2\x9c\xe2\x80\xae\"/>"
+                               "<rect width=\"5\" height=\"5\" fill=\"url(#b\xc2\x9b"
+                               "2J\xe2\x81\xa6)\"/></svg>")));
     const ScanRun run = scan({xpm, svg});
     EXPECT_EQ(terminalControls(run.errBytes), QString()) << run.errBytes.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("\\x1b]8;;https://evil.example/\\x1b\\\\link")))

@@ -12,14 +12,16 @@ namespace {
 // xdg-open stand-ins first on PATH, each writing its arguments, NUL-terminated, to a record beside it.
 class XdgOpenLauncherTest : public ::testing::Test {
 protected:
-    XdgOpenLauncherTest() : m_path(qgetenv("PATH")) {}
+    XdgOpenLauncherTest()
+        : m_path(qgetenv("PATH")) {}
     ~XdgOpenLauncherTest() override { qputenv("PATH", m_path); }
 
     // Puts an xdg-open that records its arguments and then runs `then` first on PATH.
     void installXdgOpen(const QString& then) {
         const QString script =
-            QStringLiteral("#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\0' \"$argument\"; done > \"%1.part\"\n"
-                           "mv \"%1.part\" \"%1\"\n%2\n")
+            QStringLiteral(
+                "#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\0' \"$argument\"; done > \"%1.part\"\n"
+                "mv \"%1.part\" \"%1\"\n%2\n")
                 .arg(record(), then);
         ASSERT_TRUE(writeFile(scratch.filePath(QStringLiteral("bin/xdg-open")), script.toUtf8()));
         QFile::setPermissions(scratch.filePath(QStringLiteral("bin/xdg-open")),
@@ -41,7 +43,9 @@ const QUrl hostile(QStringLiteral("https://example.com/a?r=$(touch%20x);s&t='q' 
 
 TEST_F(XdgOpenLauncherTest, HandsTheEncodedAddressAsTheOneArgumentAndIsQuietWhenItOpens) {
     installXdgOpen(QStringLiteral("exit 0"));
-    launcher.onFailure = [this] { ++failures; };
+    launcher.onFailure = [this] {
+        ++failures;
+    };
     LogCapture log;
     launcher.open(hostile);
     ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(record()); }, 15000));
@@ -54,8 +58,8 @@ TEST_F(XdgOpenLauncherTest, HandsTheEncodedAddressAsTheOneArgumentAndIsQuietWhen
 // xdg-open's own exit codes when no browser is found or none starts, a browser that crashes at once, and
 // no xdg-open at all: each is told once, and the log names no address.
 TEST_F(XdgOpenLauncherTest, AnOpenerThatFailsOrIsMissingIsToldWithoutTheAddress) {
-    for (const QString& then : {QStringLiteral("exit 3"), QStringLiteral("exit 4"),
-                                QStringLiteral("kill -SEGV $$"), QString()}) {
+    for (const QString& then :
+         {QStringLiteral("exit 3"), QStringLiteral("exit 4"), QStringLiteral("kill -SEGV $$"), QString()}) {
         SCOPED_TRACE(then.toStdString());
         QFile::remove(record());
         if (then.isEmpty())
@@ -63,7 +67,9 @@ TEST_F(XdgOpenLauncherTest, AnOpenerThatFailsOrIsMissingIsToldWithoutTheAddress)
         else
             installXdgOpen(then);
         int told = 0;
-        launcher.onFailure = [&] { ++told; };
+        launcher.onFailure = [&] {
+            ++told;
+        };
         LogCapture log;
         launcher.open(hostile);
         ASSERT_TRUE(processEventsUntil([&] { return told > 0; }, 15000));

@@ -450,8 +450,9 @@ private:
 // with its code 3. The notice tells the user; the address reaches neither the log nor standard error.
 TEST_F(AppDesktopTest, OpenLinkWithoutABrowserSaysSoAndNoLogHoldsTheAddress) {
     QTemporaryDir scratch;
-    ASSERT_TRUE(writeFile(scratch.filePath(QStringLiteral("xdg-open")),
-                          "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"));
+    ASSERT_TRUE(
+        writeFile(scratch.filePath(QStringLiteral("xdg-open")),
+                  "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"));
     QFile::setPermissions(scratch.filePath(QStringLiteral("xdg-open")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", scratch.path().toUtf8() + ':' + qgetenv("PATH"));

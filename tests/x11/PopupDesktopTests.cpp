@@ -2,8 +2,8 @@
 // has them, the keyboard focus, clicks, the clipboard and the desktop's URL opener.
 #include "Actions/CodeActionRegistry.h"
 #include "Actions/URLActionHandler.h"
-#include "Platform/XdgOpenLauncher.h"
 #include "Platform/FloatingPanel.h"
+#include "Platform/XdgOpenLauncher.h"
 #include "Views/HUD/HUDController.h"
 #include "Views/Popup/PopupWindowController.h"
 #include "support/Codes.h"
@@ -119,8 +119,9 @@ class PopupDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(scratch.isValid());
-        popup = PopupWindowController::create(std::make_shared<CodeActionRegistry>(
-            std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>(std::make_shared<XdgOpenLauncher>())}));
+        popup = PopupWindowController::create(
+            std::make_shared<CodeActionRegistry>(std::vector<std::shared_ptr<CodeActionHandler>>{
+                std::make_shared<URLActionHandler>(std::make_shared<XdgOpenLauncher>())}));
     }
 
     void TearDown() override { popup->dismiss(); }
