@@ -151,19 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CodeLineFormatterTest, JsonGivesAFileNameThatIsNotUtf8ExactlyInAFieldOfItsOwn) {
-    const QJsonObject broken =
-        QJsonDocument::fromJson(
-            CodeLineFormatter::json(code(QStringLiteral("tel:1")), QByteArrayLiteral("a\xff\\b.png"))
-                .toUtf8())
+    const auto fields = [](const QByteArray& file) {
+        return QJsonDocument::fromJson(CodeLineFormatter::json(code(QStringLiteral("tel:1")), file).toUtf8())
             .object();
+    };
+    const QJsonObject broken = fields(QByteArrayLiteral("a\xff\\b.png"));
     EXPECT_EQ(broken.value(QStringLiteral("file")).toString(), QStringLiteral("a\uFFFD\\b.png"));
     EXPECT_EQ(broken.value(QStringLiteral("fileEscaped")).toString(), QStringLiteral("a\\xff\\\\b.png"));
 
-    const QJsonObject valid =
-        QJsonDocument::fromJson(
-            CodeLineFormatter::json(code(QStringLiteral("tel:1")), QByteArrayLiteral("\xc5\x9f\\.png"))
-                .toUtf8())
-            .object();
+    const QJsonObject valid = fields(QByteArrayLiteral("\xc5\x9f\\.png"));
     EXPECT_EQ(valid.value(QStringLiteral("file")).toString(), QStringLiteral("ş\\.png"));
     EXPECT_FALSE(valid.contains(QStringLiteral("fileEscaped")));
 }

@@ -154,6 +154,13 @@ mv kod.png "$name" && exec "$SORVANE" scan "$name" "$(printf 'yok\033]0;x\007.pn
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, QStringLiteral("k\\xff\\x1b[2J.png\tphone\ttel:42\n"));
     EXPECT_EQ(run.err, QStringLiteral("sorvane scan: cannot read yok\\x1b]0;x\\x07.png: no such file\n"));
+
+    const ScanRun json = scanInShell(
+        dir.path(), QStringLiteral(R"sh(exec "$SORVANE" scan --json "$(printf 'k\377\033[2J.png')")sh"));
+    EXPECT_EQ(terminalControls(json.out.toUtf8()), QString()) << qPrintable(json.out);
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(object.value(QStringLiteral("file")).toString(), QStringLiteral("k\uFFFD\x1b[2J.png"));
+    EXPECT_EQ(object.value(QStringLiteral("fileEscaped")).toString(), QStringLiteral("k\\xff\\x1b[2J.png"));
 }
 
 // qrencode's own SVG of a code.
