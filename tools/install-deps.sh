@@ -38,8 +38,8 @@ test_packages=(
   # headless GNOME desktop (tools/headless-gnome): the shell, its tray extension, portal back end and tools
   gnome-shell mutter gnome-shell-extension-appindicator gnome-shell-extension-prefs xdg-desktop-portal-gnome
   gnome-screenshot dconf-cli libglib2.0-bin gnome-settings-daemon-common python3-gi feh
-  # fuzzing (libFuzzer) and readable sanitizer stacks
-  clang-14 libclang-rt-14-dev llvm-14
+  # fuzzing (libFuzzer) and readable sanitizer stacks; libjpeg, which the JPEG scan count is checked against
+  clang-14 libclang-rt-14-dev llvm-14 libjpeg-dev
 )
 # Windows on a Wayland session without XWayland: Qt's native Wayland platform.
 run_packages+=(qt6-wayland)

@@ -9,9 +9,9 @@ build_dir=$1
 seconds=$2
 seed=${3:-0}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-targets=(classify keycombo settings detection)
+targets=(classify keycombo settings detection jpegscans)
 # Frames are at most 128x128 BGRA with row padding, plus three bytes of header.
-declare -A max_len=([classify]=8192 [keycombo]=4096 [settings]=8192 [detection]=70000)
+declare -A max_len=([classify]=8192 [keycombo]=4096 [settings]=8192 [detection]=70000 [jpegscans]=16384)
 
 mkdir -p "$build_dir/fuzz-crashes"
 status=0

@@ -1,6 +1,7 @@
 #include "Actions/URLActionHandler.h"
 
-#include <QDesktopServices>
+URLActionHandler::URLActionHandler(std::shared_ptr<BrowserLauncher> browser)
+    : m_browser(std::move(browser)) {}
 
 bool URLActionHandler::canHandle(const DetectedCode& code) const {
     return code.type.isUrl();
@@ -14,5 +15,5 @@ std::optional<QString> URLActionHandler::primaryActionTitle(const DetectedCode& 
 
 void URLActionHandler::performPrimaryAction(const DetectedCode& code) {
     if (code.type.isUrl())
-        QDesktopServices::openUrl(code.type.address());
+        m_browser->open(code.type.address());
 }

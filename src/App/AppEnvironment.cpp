@@ -4,6 +4,7 @@
 #include "Actions/URLActionHandler.h"
 #include "Coordinators/DetectionCoordinator.h"
 #include "Platform/SerialQueue.h"
+#include "Platform/XdgOpenLauncher.h"
 #include "Services/Dedup/CooldownTracker.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Services/HotKey/GlobalHotKeyManager.h"
@@ -24,6 +25,8 @@ const QString watchingOnMessage = QStringLiteral("Sorvane: Tarama açık");
 const QString watchingOnSymbol = QStringLiteral("qrcode.viewfinder");
 const QString watchingOffMessage = QStringLiteral("Sorvane: Tarama kapalı");
 const QString watchingOffSymbol = QStringLiteral("stop.circle");
+const QString browserFailedMessage = QStringLiteral("Bağlantı açılamadı: tarayıcı başlatılamadı");
+const QString browserFailedSymbol = QStringLiteral("exclamationmark.triangle.fill");
 
 // A callback that runs `action` on the environment, with the callback's arguments, if the environment still
 // exists; otherwise it does nothing and returns an empty result.
@@ -59,8 +62,9 @@ AppEnvironment::AppEnvironment(PlatformServices services)
         capture, detector, m_cooldown,
         std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.coordinator.tasks")));
     m_statusBar = std::make_unique<StatusBarController>(m_permission, std::move(services.trays));
+    m_browser = std::make_shared<XdgOpenLauncher>();
     auto registry = std::make_shared<CodeActionRegistry>(
-        std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>()});
+        std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>(m_browser)});
     m_popupPresenter = PopupWindowController::create(registry);
     m_hud = HUDController::create();
     m_preferences =
@@ -90,6 +94,8 @@ void AppEnvironment::wire() {
     m_popupPresenter->onUserDismiss = weakly(weak, [](AppEnvironment& self, const DetectedCode& code) {
         self.m_cooldown->noteDismissed(code.payload);
     });
+    m_browser->onFailure = weakly(
+        weak, [](AppEnvironment& self) { self.m_hud->show(browserFailedMessage, browserFailedSymbol); });
     m_hotKeys->onPressed = weakly(weak, [](AppEnvironment& self) { self.toggleWatching(); });
     // A desktop that answers later (the GlobalShortcuts portal) may still turn the combination down.
     m_hotKeys->onRefused = weakly(weak, [](AppEnvironment& self, const KeyCombo& combo, int refusal) {

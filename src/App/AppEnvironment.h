@@ -16,6 +16,7 @@ class HUDController;
 class PopupWindowController;
 class PreferencesWindowController;
 class StatusBarController;
+class XdgOpenLauncher;
 struct KeyCombo;
 
 // Creates every part of the application once, connects them, and decides what happens at launch, on the
@@ -73,6 +74,7 @@ private:
     std::shared_ptr<AppSettings> m_settings;
     std::shared_ptr<GlobalHotKeyManager> m_hotKeys;
     std::shared_ptr<HUDController> m_hud;
+    std::shared_ptr<XdgOpenLauncher> m_browser;
     std::unique_ptr<PreferencesWindowController> m_preferences;
     std::vector<Subscription> m_cancellables;
     struct HeldCommand {

@@ -1,6 +1,6 @@
 #include "App/CodeLineFormatter.h"
 
-#include "App/LineEscaping.h"
+#include "Utilities/LineEscaping.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -9,9 +9,20 @@
 namespace CodeLineFormatter {
 namespace {
 
+// A JSON string literal in which no character acts on a terminal: JSON's own escapes for the C0 controls,
+// and \u escapes for DEL, the C1 controls and the bidirectional controls, which JSON would keep raw.
 QString jsonString(const QString& text) {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.sliced(1, array.size() - 2));
+    const QString literal = QString::fromUtf8(array.sliced(1, array.size() - 2));
+    QString inert;
+    inert.reserve(literal.size());
+    for (const QChar character : literal) {
+        if (character.unicode() == 0x7F || LineEscaping::isUnicodeEscaped(character))
+            inert += QStringLiteral("\\u%1").arg(uint(character.unicode()), 4, 16, QLatin1Char('0'));
+        else
+            inert += character;
+    }
+    return inert;
 }
 
 QString jsonNumber(double value) {
@@ -30,6 +41,8 @@ QString json(const DetectedCode& code, const QByteArray& file) {
     QStringList members;
     if (!file.isEmpty())
         members << QStringLiteral("\"file\":") + jsonString(QFile::decodeName(file));
+    if (!LineEscaping::isValidUtf8(file))
+        members << QStringLiteral("\"fileEscaped\":") + jsonString(LineEscaping::escapedBytes(file));
     members << QStringLiteral("\"payload\":") + jsonString(code.payload);
     members << QStringLiteral("\"type\":") + jsonString(codeKindName(code.type.kind()));
     if (code.type.isUrl()) {

@@ -1,59 +1,53 @@
 #include "App/JpegScans.h"
 
+#include <algorithm>
+
 namespace JpegScans {
 namespace {
 
-constexpr uchar markerPrefix = 0xFF;
-constexpr uchar startOfImage = 0xD8, endOfImage = 0xD9, startOfScan = 0xDA;
+constexpr uchar markerPrefix = 0xFF, stuffedZero = 0x00;
+constexpr uchar endOfImage = 0xD9, startOfScan = 0xDA;
 
 bool standsAlone(uchar marker) {
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8); // TEM, RST0–7, SOI: no length
 }
 
-// The position after the entropy-coded data that starts at `at`: at the next marker that is neither a
-// stuffed 0xFF00 nor a restart marker.
-qsizetype skipEntropyCodedData(const QByteArray& jpeg, qsizetype at) {
-    while (at + 1 < jpeg.size()) {
+// The position of the code byte of the next marker at or after `at`, found as libjpeg finds it: any byte
+// other than 0xFF is skipped, a run of 0xFF is one prefix, and a prefix followed by 0x00 is stuffed data and
+// skipped too. The end of the stream when there is none.
+qsizetype nextMarker(const QByteArray& jpeg, qsizetype at) {
+    while (true) {
         at = jpeg.indexOf(char(markerPrefix), at);
-        if (at < 0 || at + 1 >= jpeg.size())
+        if (at < 0)
             return jpeg.size();
-        const uchar next = uchar(jpeg.at(at + 1));
-        if (next != 0x00 && next != markerPrefix && !(next >= 0xD0 && next <= 0xD7))
+        while (at < jpeg.size() && uchar(jpeg.at(at)) == markerPrefix)
+            ++at;
+        if (at >= jpeg.size() || uchar(jpeg.at(at)) != stuffedZero)
             return at;
-        at += next == markerPrefix ? 1 : 2;
+        ++at;
     }
-    return jpeg.size();
 }
 
 } // namespace
 
+// The entropy-coded data of a scan holds no marker but restarts, which stand alone, so that looking for the
+// next marker steps over it just as the decoder does. A segment's length is taken as the decoder takes it:
+// a length below 2 covers the length field alone.
 int count(const QByteArray& jpeg) {
     int scans = 0;
-    qsizetype at = 0;
-    while (at + 1 < jpeg.size()) {
-        if (uchar(jpeg.at(at)) != markerPrefix) {
-            ++at;
-            continue;
-        }
-        const uchar marker = uchar(jpeg.at(at + 1));
-        if (marker == markerPrefix) { // fill byte
-            ++at;
-            continue;
-        }
+    for (qsizetype at = nextMarker(jpeg, 0); at < jpeg.size(); at = nextMarker(jpeg, at)) {
+        const uchar marker = uchar(jpeg.at(at));
         if (marker == endOfImage)
             break;
-        if (standsAlone(marker) || marker == startOfImage) {
-            at += 2;
+        ++at;
+        if (standsAlone(marker))
             continue;
-        }
-        if (at + 3 >= jpeg.size())
+        if (at + 1 >= jpeg.size())
             break;
-        const int length = (uchar(jpeg.at(at + 2)) << 8) | uchar(jpeg.at(at + 3));
-        at += 2 + length;
-        if (marker == startOfScan) {
+        const int length = (uchar(jpeg.at(at)) << 8) | uchar(jpeg.at(at + 1));
+        at += std::max(length, 2);
+        if (marker == startOfScan)
             ++scans;
-            at = skipEntropyCodedData(jpeg, at);
-        }
     }
     return scans;
 }

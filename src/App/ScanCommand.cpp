@@ -1,12 +1,12 @@
 #include "App/ScanCommand.h"
 
 #include "App/CodeLineFormatter.h"
-#include "App/LineEscaping.h"
 #include "App/PictureDecoder.h"
 #include "App/ScanInput.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Services/ScreenCapture/CaptureConfiguration.h"
 #include "Services/ScreenCapture/FrameReducer.h"
+#include "Utilities/LineEscaping.h"
 
 #include <QCommandLineParser>
 #include <QImage>

@@ -2,7 +2,6 @@
 
 #include "App/CodeLineFormatter.h"
 #include "App/DisplayReachability.h"
-#include "App/LineEscaping.h"
 #include "App/SessionPlatformServices.h"
 #include "Coordinators/DetectionCoordinator.h"
 #include "Platform/MainQueue.h"
@@ -11,6 +10,7 @@
 #include "Services/Dedup/CooldownTracker.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
+#include "Utilities/LineEscaping.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

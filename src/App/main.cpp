@@ -1,8 +1,8 @@
 #include "App/ControlCommand.h"
-#include "App/LineEscaping.h"
 #include "App/ScanCommand.h"
 #include "App/SorvaneApp.h"
 #include "App/WatchCommand.h"
+#include "Utilities/LineEscaping.h"
 #include "Utilities/Log.h"
 
 #include <QApplication>

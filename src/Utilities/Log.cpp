@@ -1,5 +1,7 @@
 #include "Utilities/Log.h"
 
+#include "Utilities/LineEscaping.h"
+
 #include <QByteArray>
 #include <QFileInfo>
 #include <cstdio>
@@ -65,8 +67,12 @@ bool journalAvailable() {
 }
 #endif
 
-void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    const QString category = categoryName(context.category ? context.category : "default");
+// Qt's own messages may quote what a file holds (an image reader's colour line, an SVG reference): every
+// message is written as one escaped line, whatever it quotes.
+void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& rawMessage) {
+    const QString category =
+        LineEscaping::escaped(categoryName(context.category ? context.category : "default"));
+    const QString message = LineEscaping::escaped(rawMessage);
     const QByteArray line = QStringLiteral("sorvane [%1] %2: %3\n")
                                 .arg(category, QLatin1String(levelName(type)), message)
                                 .toUtf8();

@@ -17,7 +17,8 @@ const QLoggingCategory& popup();
 // The short category name of a channel ("App", "ScreenCapture", ...), or the full name for others.
 QString categoryName(const char* qtCategoryName);
 
-// Formats every message as one line on standard error and, where a journal is present, sends it there too.
+// Formats every message as one line on standard error, escaped as LineEscaping escapes it, and, where a
+// journal is present, sends the same escaped text there too.
 void installMessageHandler();
 
 } // namespace Log

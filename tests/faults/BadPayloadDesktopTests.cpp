@@ -8,6 +8,7 @@
 #include "App/AppEnvironment.h"
 #include "App/SessionPlatformServices.h"
 #include "Platform/FloatingPanel.h"
+#include "Platform/XdgOpenLauncher.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Views/Popup/PopupView.h"
 #include "Views/Popup/PopupWindowController.h"
@@ -107,8 +108,9 @@ TEST(BadPayloads, AreShownAsPlainTextInTheirPlaceCopiedUnchangedAndNeverLogged) 
     ASSERT_TRUE(
         processEventsUntil([&] { return delegate.environment()->state() == WatchState::watching; }, 20000));
 
-    const auto offScreen = PopupWindowController::create(std::make_shared<CodeActionRegistry>(
-        std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>()}));
+    const auto offScreen = PopupWindowController::create(
+        std::make_shared<CodeActionRegistry>(std::vector<std::shared_ptr<CodeActionHandler>>{
+            std::make_shared<URLActionHandler>(std::make_shared<XdgOpenLauncher>())}));
     for (const BadPayload& payload : payloads) {
         SCOPED_TRACE(payload.name);
         std::unique_ptr<QLabel> window;

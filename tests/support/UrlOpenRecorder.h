@@ -1,19 +1,15 @@
 #pragma once
 
-#include <QObject>
-#include <QStringList>
+#include "Actions/BrowserLauncher.h"
+
+#include <QList>
 #include <QUrl>
 
-// Stands in for the desktop's URL opener inside the test process: while it exists, addresses with the
-// http and https schemes handed to QDesktopServices::openUrl are recorded instead of opened.
-class UrlOpenRecorder : public QObject {
-    Q_OBJECT
+// Stands in for the desktop's browser in the test process: the addresses it is asked to open are recorded
+// instead of opened.
+class UrlOpenRecorder : public BrowserLauncher {
 public:
-    UrlOpenRecorder();
-    ~UrlOpenRecorder() override;
+    void open(const QUrl& address) override { opened << address; }
 
     QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened << url; }
 };

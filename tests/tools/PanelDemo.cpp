@@ -5,6 +5,7 @@
 #include "Actions/CodeActionRegistry.h"
 #include "Actions/URLActionHandler.h"
 #include "Platform/SessionKind.h"
+#include "Platform/XdgOpenLauncher.h"
 #include "Views/HUD/HUDController.h"
 #include "Views/Popup/PopupWindowController.h"
 
@@ -41,8 +42,9 @@ int main(int argc, char** argv) {
         QApplication::setPalette(darkPalette());
         arguments.removeFirst();
     }
-    const auto popup = PopupWindowController::create(std::make_shared<CodeActionRegistry>(
-        std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>()}));
+    const auto popup = PopupWindowController::create(
+        std::make_shared<CodeActionRegistry>(std::vector<std::shared_ptr<CodeActionHandler>>{
+            std::make_shared<URLActionHandler>(std::make_shared<XdgOpenLauncher>())}));
     const auto hud = HUDController::create();
     std::function<void()> showAgain;
     if (arguments.value(0) == QLatin1String("popup") && arguments.size() == 2) {

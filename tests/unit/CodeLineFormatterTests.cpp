@@ -136,4 +136,49 @@ TEST(CodeLineFormatterTest, JsonUrlIsTheAddressAsShownAndOpensIsTheOneTheBrowser
     }
 }
 
+// What JSON itself would leave raw, and a terminal would act on, is written as a \u escape; the line still
+// parses back to exactly the payload.
+class JsonEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(JsonEscapeTest, PayloadIsWrittenInertAndReadsBackExactly) {
+    const QString line = CodeLineFormatter::json(code(GetParam().payload));
+    EXPECT_TRUE(line.contains(QStringLiteral("\"payload\":\"") + GetParam().printed + QLatin1Char('"')))
+        << line.toStdString();
+    for (const QChar character : line)
+        EXPECT_FALSE(character < QChar(0x20) || (character >= QChar(0x7F) && character <= QChar(0x9F)));
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+    EXPECT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_EQ(object.value(QStringLiteral("payload")).toString(), GetParam().payload);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, JsonEscapeTest,
+    ::testing::Values(
+        EscapeCase{"escapeSequence", QStringLiteral("\x1b]8;;https://evil.example\x07x"),
+                   QStringLiteral("\\u001b]8;;https://evil.example\\u0007x")},
+        EscapeCase{"delete", QStringLiteral("a\x7f"), QStringLiteral("a\\u007f")},
+        EscapeCase{"c1Controls", QStringLiteral("\u009b2J \u0085 \u009d0;t\u009c \u0080"),
+                   QStringLiteral("\\u009b2J \\u0085 \\u009d0;t\\u009c \\u0080")},
+        EscapeCase{"bidiControls", QStringLiteral("photo\u202Egnp\u202A\u202C\u2066x\u2069.exe"),
+                   QStringLiteral("photo\\u202egnp\\u202a\\u202c\\u2066x\\u2069.exe")},
+        EscapeCase{"quoteAndBackslash", QStringLiteral("\"a\\u0085\""), QStringLiteral("\\\"a\\\\u0085\\\"")},
+        EscapeCase{"keptAsItIs", QStringLiteral("Şule · 東京 · \u00A0 · \u200F · 😀"),
+                   QStringLiteral("Şule · 東京 · \u00A0 · \u200F · 😀")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CodeLineFormatterTest, JsonGivesAFileNameThatIsNotUtf8ExactlyInAFieldOfItsOwn) {
+    const auto fields = [](const QByteArray& file) {
+        return QJsonDocument::fromJson(CodeLineFormatter::json(code(QStringLiteral("tel:1")), file).toUtf8())
+            .object();
+    };
+    const QJsonObject broken = fields(QByteArrayLiteral("a\xff\\b.png"));
+    EXPECT_EQ(broken.value(QStringLiteral("file")).toString(), QStringLiteral("a\uFFFD\\b.png"));
+    EXPECT_EQ(broken.value(QStringLiteral("fileEscaped")).toString(), QStringLiteral("a\\xff\\\\b.png"));
+
+    const QJsonObject valid = fields(QByteArrayLiteral("\xc5\x9f\\.png"));
+    EXPECT_EQ(valid.value(QStringLiteral("file")).toString(), QStringLiteral("ş\\.png"));
+    EXPECT_FALSE(valid.contains(QStringLiteral("fileEscaped")));
+}
+
 } // namespace

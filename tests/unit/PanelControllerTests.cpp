@@ -18,9 +18,10 @@
 
 namespace {
 
-std::shared_ptr<PopupWindowController> makePopupController() {
+std::shared_ptr<PopupWindowController>
+makePopupController(std::shared_ptr<BrowserLauncher> browser = std::make_shared<UrlOpenRecorder>()) {
     return PopupWindowController::create(std::make_shared<CodeActionRegistry>(
-        std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>()}));
+        std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>(browser)}));
 }
 
 TEST(PopupWindowControllerTest, ShowsOneCodeAtATimeAndDropsLaterOnes) {
@@ -47,8 +48,8 @@ TEST(PopupWindowControllerTest, ShowsOneCodeAtATimeAndDropsLaterOnes) {
 
 // Only Dismiss tells that the user dismissed the code; closing it otherwise does not.
 TEST(PopupWindowControllerTest, EveryButtonClosesThePopup) {
-    UrlOpenRecorder opener;
-    const auto popup = makePopupController();
+    const auto opener = std::make_shared<UrlOpenRecorder>();
+    const auto popup = makePopupController(opener);
     std::vector<QString> dismissedByUser;
     popup->onUserDismiss = [&](const DetectedCode& code) {
         dismissedByUser.push_back(code.payload);
@@ -63,7 +64,7 @@ TEST(PopupWindowControllerTest, EveryButtonClosesThePopup) {
     }
     popup->present(codeOf(QStringLiteral("kapatılır")));
     popup->dismiss();
-    EXPECT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener->opened.size(), 1);
     EXPECT_EQ(dismissedByUser, std::vector<QString>{QStringLiteral("https://example.com/dismissButton")});
 }
 

@@ -48,10 +48,10 @@ protected:
         throw std::runtime_error("no button " + title.toStdString());
     }
 
+    const std::shared_ptr<UrlOpenRecorder> opener = std::make_shared<UrlOpenRecorder>();
     const std::shared_ptr<const CodeActionRegistry> registry = std::make_shared<CodeActionRegistry>(
-        std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>()});
+        std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>(opener)});
     int dismissals = 0;
-    UrlOpenRecorder opener;
 };
 
 TEST_F(PopupViewTest, OnlyAWebAddressGetsThePrimaryButton) {
@@ -72,14 +72,14 @@ TEST_F(PopupViewTest, OnlyAWebAddressGetsThePrimaryButton) {
 TEST_F(PopupViewTest, OpenLinkOpensTheAddressAndClosesThePopup) {
     const auto view = viewFor(QStringLiteral("https://example.com/a?b=1&c=2"));
     button(*view, QStringLiteral("Open Link")).click();
-    ASSERT_EQ(opener.opened.size(), 1);
-    EXPECT_EQ(opener.opened.front().toString(), QStringLiteral("https://example.com/a?b=1&c=2"));
+    ASSERT_EQ(opener->opened.size(), 1);
+    EXPECT_EQ(opener->opened.front().toString(), QStringLiteral("https://example.com/a?b=1&c=2"));
     EXPECT_EQ(dismissals, 1);
 }
 
 TEST_F(PopupViewTest, APrimaryActionWithoutHandlerOpensNothingAndStillCloses) {
     viewModelFor(QStringLiteral("tel:+905551112233"))->performPrimaryAction();
-    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_TRUE(opener->opened.isEmpty());
     EXPECT_EQ(dismissals, 1);
 }
 

@@ -1,8 +1,8 @@
 #include "support/Files.h"
+#include "support/ProgressiveJpeg.h"
+#include "support/QStringPrinting.h"
 #include "support/QrImages.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -18,14 +18,16 @@ struct ScanRun {
     int exitCode;
     QString out;
     QString err;
+    QByteArray errBytes;
 };
 
 ScanRun scan(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral(SORVANE_EXECUTABLE), QStringList{QStringLiteral("scan")} + arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    const QByteArray err = process.readAllStandardError();
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(err),
+            err};
 }
 
 // `sorvane scan` run by the shell, so that arguments can be any bytes: `script` runs in `folder` with
@@ -38,8 +40,24 @@ ScanRun scanInShell(const QString& folder, const QString& script) {
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
     EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    const QByteArray err = process.readAllStandardError();
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(err),
+            err};
+}
+
+// What in `bytes` a terminal would act on or show out of order: bytes that are not UTF-8, C0 controls but
+// the line feed, DEL, C1 controls and bidirectional controls, each as U+HHHH. Empty when there is none.
+QString terminalControls(const QByteArray& bytes) {
+    const QString text = QString::fromUtf8(bytes);
+    QString found = text.toUtf8() == bytes ? QString() : QStringLiteral("(not UTF-8) ");
+    for (const QChar character : text) {
+        const char16_t c = character.unicode();
+        const bool control = (c < 0x20 && c != u'\n') || (c >= 0x7F && c <= 0x9F);
+        const bool bidi = (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+        if (control || bidi)
+            found += QStringLiteral("U+%1 ").arg(uint(c), 4, 16, QLatin1Char('0'));
+    }
+    return found;
 }
 
 class ScanCommandTest : public ::testing::Test {
@@ -136,6 +154,13 @@ mv kod.png "$name" && exec "$SORVANE" scan "$name" "$(printf 'yok\033]0;x\007.pn
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, QStringLiteral("k\\xff\\x1b[2J.png\tphone\ttel:42\n"));
     EXPECT_EQ(run.err, QStringLiteral("sorvane scan: cannot read yok\\x1b]0;x\\x07.png: no such file\n"));
+
+    const ScanRun json = scanInShell(
+        dir.path(), QStringLiteral(R"sh(exec "$SORVANE" scan --json "$(printf 'k\377\033[2J.png')")sh"));
+    EXPECT_EQ(terminalControls(json.out.toUtf8()), QString()) << qPrintable(json.out);
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(object.value(QStringLiteral("file")).toString(), QStringLiteral("k\uFFFD\x1b[2J.png"));
+    EXPECT_EQ(object.value(QStringLiteral("fileEscaped")).toString(), QStringLiteral("k\\xff\\x1b[2J.png"));
 }
 
 TEST_F(ScanCommandTest, ADashReadsThePictureFromStandardInputAsAFileIsRead) {
@@ -214,33 +239,69 @@ TEST_F(ScanCommandTest, AnSvgIsRenderedOnlyWhenItDrawsNothingFromElsewhere) {
             << qPrintable(run.err);
 }
 
-// A progressive JPEG of the image whose last scan is repeated until it has `scans` scans.
-QByteArray progressiveJpeg(const QImage& image, int scans) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    EXPECT_TRUE(writer.write(image));
-    QByteArray jpeg = buffer.data();
-    const qsizetype lastScan = jpeg.lastIndexOf("\xff\xda");
-    const qsizetype end = jpeg.lastIndexOf("\xff\xd9");
-    const QByteArray repeated = jpeg.mid(lastScan, end - lastScan);
-    const int written = int(jpeg.count("\xff\xda"));
-    return jpeg.left(end) + repeated.repeated(std::max(0, scans - written)) + jpeg.mid(end);
-}
-
-TEST_F(ScanCommandTest, AJpegWithAnAbsurdNumberOfScansIsRefused) {
+// libjpeg skips stray bytes between segments, a stuffed FF 00 among them, and decodes the scans behind
+// them all the same: two bytes before each scan once hid all but the first from the count.
+TEST_F(ScanCommandTest, AJpegWithAnAbsurdNumberOfScansIsRefusedWhateverStandsBetweenThem) {
     const QImage frame = composeFrame({400, 300}, {{makeQrImage(QStringLiteral("tel:42")), {40, 40}}});
     const QString ordinary = dir.filePath(QStringLiteral("ordinary.jpg"));
     ASSERT_TRUE(writeFile(ordinary, progressiveJpeg(frame, 0)));
-    const QString absurd = dir.filePath(QStringLiteral("absurd.jpg"));
-    ASSERT_TRUE(writeFile(absurd, progressiveJpeg(frame, 20000)));
-    const ScanRun run = scan({ordinary, absurd});
+    const std::vector<std::pair<int, QByteArray>> cases{{20000, {}},
+                                                        {5000, QByteArrayLiteral("\xff\x00")},
+                                                        {5000, QByteArrayLiteral("\xff\xff\xff\x00junk")}};
+    QStringList files{ordinary};
+    QString refusals;
+    for (const auto& [scans, beforeEach] : cases) {
+        files << dir.filePath(QStringLiteral("absurd%1.jpg").arg(files.size()));
+        ASSERT_TRUE(writeFile(files.back(), progressiveJpeg(frame, scans, beforeEach)));
+        refusals +=
+            QStringLiteral("sorvane scan: cannot read %1: the JPEG picture has %2 scans, more than 100\n")
+                .arg(files.back())
+                .arg(scans);
+    }
+    const ScanRun run = scan(files);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, ordinary + QStringLiteral("\tphone\ttel:42\n"));
+    EXPECT_EQ(run.err, refusals);
+    EXPECT_EQ(terminalControls(run.errBytes), QString());
+}
+
+// The decoder goes over every pixel once per scan: a large picture is refused with fewer scans than 100.
+TEST_F(ScanCommandTest, AJpegWhosePixelsTimesScansAreTooManyIsRefused) {
+    const QImage large = composeFrame({4000, 3000}, {{makeQrImage(QStringLiteral("tel:42")), {40, 40}}});
+    const QString file = dir.filePath(QStringLiteral("large.jpg"));
+    ASSERT_TRUE(writeFile(file, progressiveJpeg(large, 90)));
+    const ScanRun run = scan({file});
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, QStringLiteral(
-                           "sorvane scan: cannot read %1: the JPEG picture has 20000 scans, more than 100\n")
-                           .arg(absurd));
+                           "sorvane scan: cannot read %1: the JPEG picture has 90 scans of 4000×3000 pixels, "
+                           "more work than allowed\n")
+                           .arg(file));
+}
+
+// Qt's image readers quote the file's bytes in their warnings: an XPM colour line carrying an OSC 8
+// hyperlink and a CSI, and SVG references carrying C1 controls (XML allows them) and a bidi override.
+TEST_F(ScanCommandTest, WarningsThatQuoteAPictureReachStandardErrorEscaped) {
+    const QString xpm = dir.filePath(QStringLiteral("hostile.xpm"));
+    ASSERT_TRUE(writeFile(xpm, QByteArrayLiteral("/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n"
+                                                 "\"a \x1b]8;;https://evil.example/\x1b\\link\x1b]8;;\x1b\\ "
+                                                 "\xc2\x9b"
+                                                 "31m \x07\x7f\",\n\"a\"};\n")));
+    const QString svg = dir.filePath(QStringLiteral("hostile.svg"));
+    ASSERT_TRUE(writeFile(
+        svg, QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10\" height=\"10\">"
+                               "<use xlink:href=\"#a\xc2\x9b"
+                               "31m\xc2\x9d"
+                               "8;;https://evil.example/\xc2\x9c\xe2\x80\xae\"/>"
+                               "<rect width=\"5\" height=\"5\" fill=\"url(#b\xc2\x9b"
+                               "2J\xe2\x81\xa6)\"/></svg>")));
+    const ScanRun run = scan({xpm, svg});
+    EXPECT_EQ(terminalControls(run.errBytes), QString()) << run.errBytes.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("\\x1b]8;;https://evil.example/\\x1b\\\\link")))
+        << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("#a\\u009b31m\\u009d8;;https://evil.example/\\u009c\\u202e")))
+        << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("#b\\u009b2J\\u2066"))) << qPrintable(run.err);
 }
 
 TEST_F(ScanCommandTest, UsageErrorsExitWithTwo) {

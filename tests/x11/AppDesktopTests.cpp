@@ -36,9 +36,11 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTemporaryFile>
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -469,6 +471,66 @@ TEST_F(AppDesktopTest, APopupShowsTheHostTheBrowserOpensAndNoLinkWhereBrowsersRe
         EXPECT_EQ(QString::fromUtf8(openedFile.readAll()), code.opened);
     }
     EXPECT_FALSE(QFile::exists(opened));
+}
+
+// Standard error at the descriptor, whoever writes to it (this process, Qt, the programs it starts), while
+// the object exists.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() {
+        EXPECT_TRUE(m_file.open());
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+
+    // What was written so far; from then on standard error is the test's own again.
+    QByteArray restore() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            dup2(m_saved, STDERR_FILENO);
+            close(m_saved);
+            m_saved = -1;
+        }
+        return readFile(m_file.fileName());
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// A desktop without a browser: xdg-open finds none, says so with the address on its standard error and ends
+// with its code 3. The notice tells the user; the address reaches neither the log nor standard error.
+TEST_F(AppDesktopTest, OpenLinkWithoutABrowserSaysSoAndNoLogHoldsTheAddress) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(
+        writeFile(scratch.filePath(QStringLiteral("xdg-open")),
+                  "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"));
+    QFile::setPermissions(scratch.filePath(QStringLiteral("xdg-open")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", scratch.path().toUtf8() + ':' + qgetenv("PATH"));
+
+    StandardErrorCapture standardError;
+    launch();
+    environment().startWatching();
+    ASSERT_TRUE(processEventsUntil([&] { return environment().state() == WatchState::watching; }, 20000));
+    const QString address = QStringLiteral("https://example.com/tarayicisiz?kod=7");
+    const auto codeWindow = showCode(address, QPoint(200, 300));
+    FloatingPanel* popup = nullptr;
+    ASSERT_TRUE(
+        processEventsUntil([&] { return (popup = visiblePanel(QStringLiteral("QR Bulundu"))); }, 20000));
+    clickButton(popup, "primaryButton");
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return visiblePanel(QStringLiteral("Bağlantı açılamadı: tarayıcı başlatılamadı")); }, 15000));
+    screenshot(QStringLiteral("notice-no-browser"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Popup: Bağlantı açılamadı: xdg-open 3 koduyla bitti")));
+    EXPECT_FALSE(log.contains(QStringLiteral("tarayicisiz"))) << qPrintable(log.lines().join(u'\n'));
+    delegate.reset();
+    const QByteArray written = standardError.restore();
+    EXPECT_TRUE(written.contains("Bağlantı açılamadı")) << written.toStdString();
+    EXPECT_FALSE(written.contains("tarayicisiz")) << written.toStdString();
 }
 
 // A minimised window comes back from the menu restored, on top and active; Escape and Ctrl+W close it.

@@ -5,6 +5,7 @@
 #include "Platform/FloatingPanel.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11Replies.h"
+#include "Platform/XdgOpenLauncher.h"
 #include "Views/HUD/HUDController.h"
 #include "Views/Popup/PopupWindowController.h"
 #include "support/Codes.h"
@@ -125,8 +126,9 @@ class PopupDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(scratch.isValid());
-        popup = PopupWindowController::create(std::make_shared<CodeActionRegistry>(
-            std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>()}));
+        popup = PopupWindowController::create(
+            std::make_shared<CodeActionRegistry>(std::vector<std::shared_ptr<CodeActionHandler>>{
+                std::make_shared<URLActionHandler>(std::make_shared<XdgOpenLauncher>())}));
     }
 
     void TearDown() override { popup->dismiss(); }

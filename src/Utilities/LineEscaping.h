@@ -13,6 +13,12 @@ namespace LineEscaping {
 // Everything else is kept.
 QString escaped(const QString& text);
 
+// Whether `character` is one that escaped() writes as \uHHHH: a C1 control or a bidirectional control.
+bool isUnicodeEscaped(QChar character);
+
+// Whether the bytes are valid UTF-8 throughout (shortest forms, no surrogates, at most U+10FFFF).
+bool isValidUtf8(const QByteArray& bytes);
+
 // Bytes as given (a file name), read as UTF-8 and escaped as above; a byte that is no part of valid UTF-8
 // is written as \xHH.
 QString escapedBytes(const QByteArray& bytes);

@@ -1,14 +1,10 @@
-#include "App/LineEscaping.h"
+#include "Utilities/LineEscaping.h"
 
 namespace LineEscaping {
 namespace {
 
 QString hex(uint value, int digits) {
     return QString::number(value, 16).rightJustified(digits, QLatin1Char('0'));
-}
-
-bool isMovingText(char16_t c) {
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 void append(QString& line, QChar character) {
@@ -31,7 +27,7 @@ void append(QString& line, QChar character) {
     }
     if (c < 0x20 || c == 0x7F)
         line += QLatin1String("\\x") + hex(c, 2);
-    else if ((c >= 0x80 && c <= 0x9F) || isMovingText(c))
+    else if (isUnicodeEscaped(character))
         line += QLatin1String("\\u") + hex(c, 4);
     else
         line += character;
@@ -73,6 +69,22 @@ qsizetype sequenceLength(const QByteArray& bytes, qsizetype at) {
 }
 
 } // namespace
+
+bool isUnicodeEscaped(QChar character) {
+    const char16_t c = character.unicode();
+    const bool movesText = (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return (c >= 0x80 && c <= 0x9F) || movesText;
+}
+
+bool isValidUtf8(const QByteArray& bytes) {
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype length = sequenceLength(bytes, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
 
 QString escaped(const QString& text) {
     QString line;
