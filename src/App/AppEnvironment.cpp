@@ -2,6 +2,7 @@
 
 #include "Actions/CodeActionRegistry.h"
 #include "Actions/URLActionHandler.h"
+#include "App/LaunchNotice.h"
 #include "Coordinators/DetectionCoordinator.h"
 #include "Platform/SerialQueue.h"
 #include "Services/Dedup/CooldownTracker.h"
@@ -16,6 +17,7 @@
 #include "Views/Popup/PopupWindowController.h"
 #include "Views/Preferences/PreferencesWindowController.h"
 
+#include <QStringList>
 #include <utility>
 
 namespace {
@@ -24,6 +26,8 @@ const QString watchingOnMessage = QStringLiteral("Sorvane: Tarama açık");
 const QString watchingOnSymbol = QStringLiteral("qrcode.viewfinder");
 const QString watchingOffMessage = QStringLiteral("Sorvane: Tarama kapalı");
 const QString watchingOffSymbol = QStringLiteral("stop.circle");
+const QString noShortcut = QStringLiteral("kısayol yok");
+const QString adviceSymbol = QStringLiteral("exclamationmark.triangle.fill");
 
 // A callback that runs `action` on the environment, with the callback's arguments, if the environment still
 // exists; otherwise it does nothing and returns an empty result.
@@ -76,13 +80,13 @@ void AppEnvironment::wire() {
     m_statusBar->onPause = weakly(weak, [](AppEnvironment& self) { self.pauseWatching(); });
     m_statusBar->onOpenPreferences = weakly(weak, [](AppEnvironment& self) { self.m_preferences->show(); });
     m_statusBar->shortcutHint = weakly(weak, [](AppEnvironment& self) -> std::optional<QString> {
-        // Only a key that really works: not one refused, taken or out of the desktop's reach.
-        if (!self.m_settings->hotKeyEnabled.get() || !self.m_hotKeys->isRegistered())
-            return std::nullopt;
-        return self.m_settings->toggleHotKey.get().displayString();
+        return self.workingHotKey().value_or(noShortcut);
     });
-    m_coordinator->onStateChange =
-        weakly(weak, [](AppEnvironment& self, WatchState state) { self.m_statusBar->update(state); });
+    m_coordinator->onStateChange = weakly(weak, [](AppEnvironment& self, WatchState state) {
+        self.m_statusBar->update(state);
+        if (state == WatchState::watching && !self.m_settings->firstStartDone.get())
+            self.m_settings->firstStartDone.set(true);
+    });
     m_coordinator->onCaptureEnded =
         weakly(weak, [](AppEnvironment& self) { self.m_hud->show(watchingOffMessage, watchingOffSymbol); });
     m_coordinator->onNewCode = weakly(
@@ -101,12 +105,34 @@ void AppEnvironment::wire() {
 }
 
 void AppEnvironment::start() {
+    adviseAtLaunch();
     if (!m_permission->isGranted()) {
         askForPermission({});
         return;
     }
     if (m_settings->autoStartWatching.get())
         m_coordinator->start();
+}
+
+std::optional<QString> AppEnvironment::workingHotKey() const {
+    // Only a key that really works: not one refused, taken or out of the desktop's reach.
+    if (!m_settings->hotKeyEnabled.get() || !m_hotKeys->isRegistered())
+        return std::nullopt;
+    return m_settings->toggleHotKey.get().displayString();
+}
+
+// A user who has never watched learns how to; a toggle key that the desktop turned down is told, once.
+// Both are due on the first start on a desktop that holds the key: one notice then, the guide first.
+void AppEnvironment::adviseAtLaunch() {
+    QStringList advice;
+    if (!m_settings->firstStartDone.get() && !m_settings->autoStartWatching.get()) {
+        advice << LaunchNotice::firstStart(workingHotKey());
+        m_settings->firstStartDone.set(true);
+    }
+    if (m_settings->hotKeyEnabled.get() && !m_hotKeys->isRegistered() && m_hotKeys->refusal() != 0)
+        advice << LaunchNotice::keyTrouble(m_settings->toggleHotKey.get(), m_hotKeys->refusal());
+    if (!advice.isEmpty())
+        m_hud->show(advice.join(u'\n'), adviceSymbol, HUDController::adviceVisibleFor);
 }
 
 void AppEnvironment::toggleWatching() {
@@ -181,6 +207,9 @@ QString AppEnvironment::hotKeyErrorMessage(const KeyCombo& combo, int refusal) {
     case HotKeyBackEnd::keyWithoutKeycode:
         return combo.displayString() +
                QStringLiteral(" kısayolunun tuşu bu klavyede yok. Farklı bir kısayol seç.");
+    case HotKeyBackEnd::declined:
+        return combo.displayString() +
+               QStringLiteral(" kısayolunu masaüstü reddetti. Farklı bir kısayol seç.");
     default:
         return combo.displayString() +
                QStringLiteral(" başka bir uygulama tarafından kullanılıyor. Farklı bir kısayol seç.");

@@ -63,9 +63,24 @@ void GlobalHotKeyManager::handleRefusal(int status) {
         onRefused(m_combo, status);
 }
 
+QString GlobalHotKeyManager::refusalCause(int refusal) {
+    switch (refusal) {
+    case HotKeyBackEnd::taken:
+        return QStringLiteral("başka bir uygulama kullanıyor");
+    case HotKeyBackEnd::shortcutsUnavailable:
+        return QStringLiteral("masaüstü genel kısayol sunmuyor");
+    case HotKeyBackEnd::keyWithoutKeycode:
+        return QStringLiteral("tuş bu klavyede yok");
+    case HotKeyBackEnd::declined:
+        return QStringLiteral("masaüstü reddetti");
+    default:
+        return QStringLiteral("bilinmeyen neden, kod %1").arg(refusal);
+    }
+}
+
 void GlobalHotKeyManager::logRefusal(const KeyCombo& combo, int status) const {
     qCCritical(Log::app()).noquote()
-        << QStringLiteral("Kısayol kaydedilemedi: %1 (%2)").arg(combo.displayString()).arg(status);
+        << QStringLiteral("Kısayol kaydedilemedi: %1 (%2)").arg(combo.displayString(), refusalCause(status));
 }
 
 void GlobalHotKeyManager::unregisterHotKey() {
