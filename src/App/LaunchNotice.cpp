@@ -7,7 +7,8 @@ namespace LaunchNotice {
 QString firstStart(const std::optional<QString>& workingKey) {
     if (!workingKey)
         return QStringLiteral("Sorvane tepside: izlemeyi başlatmak için tepsi menüsündeki Start Watching.");
-    return QStringLiteral("Sorvane tepside: izlemeyi başlatmak için %1 ya da tepsi menüsündeki Start Watching.")
+    return QStringLiteral(
+               "Sorvane tepside: izlemeyi başlatmak için %1 ya da tepsi menüsündeki Start Watching.")
         .arg(*workingKey);
 }
 

@@ -123,9 +123,21 @@ int visibleWindowsOf(const SorvaneProcess& app) {
     return int(ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
 }
 
+// `text` as an extended regular expression that matches it literally. (QRegularExpression::escape() also
+// escapes the apostrophe, and GNU regex reads \' as the end of the text.)
+QString literalPattern(const QString& text) {
+    QString pattern;
+    for (const QChar c : text) {
+        if (QStringLiteral(".[]{}()\\*+?^$|").contains(c))
+            pattern += u'\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
 bool visibleWindowNamed(const QString& name) {
     return !run(QStringLiteral("xdotool"),
-                {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(name) + "$"})
+                {"search", "--onlyvisible", "--name", "^" + literalPattern(name) + "$"})
                 .trimmed()
                 .isEmpty();
 }
