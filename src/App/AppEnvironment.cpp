@@ -27,7 +27,8 @@ const QString watchingOnSymbol = QStringLiteral("qrcode.viewfinder");
 const QString watchingOffMessage = QStringLiteral("Sorvane: Tarama kapalı");
 const QString watchingOffSymbol = QStringLiteral("stop.circle");
 const QString noShortcut = QStringLiteral("kısayol yok");
-const QString adviceSymbol = QStringLiteral("exclamationmark.triangle.fill");
+const QString guideSymbol = QStringLiteral("qrcode");
+const QString keyTroubleSymbol = QStringLiteral("exclamationmark.triangle.fill");
 
 // A callback that runs `action` on the environment, with the callback's arguments, if the environment still
 // exists; otherwise it does nothing and returns an empty result.
@@ -125,14 +126,17 @@ std::optional<QString> AppEnvironment::workingHotKey() const {
 // Both are due on the first start on a desktop that holds the key: one notice then, the guide first.
 void AppEnvironment::adviseAtLaunch() {
     QStringList advice;
+    QString symbol = guideSymbol;
     if (!m_settings->firstStartDone.get() && !m_settings->autoStartWatching.get()) {
         advice << LaunchNotice::firstStart(workingHotKey());
         m_settings->firstStartDone.set(true);
     }
-    if (m_settings->hotKeyEnabled.get() && !m_hotKeys->isRegistered() && m_hotKeys->refusal() != 0)
+    if (m_settings->hotKeyEnabled.get() && !m_hotKeys->isRegistered() && m_hotKeys->refusal() != 0) {
         advice << LaunchNotice::keyTrouble(m_settings->toggleHotKey.get(), m_hotKeys->refusal());
+        symbol = keyTroubleSymbol;
+    }
     if (!advice.isEmpty())
-        m_hud->show(advice.join(u'\n'), adviceSymbol, HUDController::adviceVisibleFor);
+        m_hud->show(advice.join(u'\n'), symbol, HUDController::adviceVisibleFor);
 }
 
 void AppEnvironment::toggleWatching() {
