@@ -26,9 +26,6 @@ public:
     // while the hot key is registered and before any attempt.
     int refusal() const { return m_refusal; }
 
-    // The cause of a refusal in words, as the log names it ("başka bir uygulama kullanıyor").
-    static QString refusalCause(int refusal);
-
     std::function<void()> onPressed;
     // The desktop turned down, later, the combination that registerHotKey() reported as registered (only
     // where the hot-key service answers later), for the reason given; no hot key is registered any more.

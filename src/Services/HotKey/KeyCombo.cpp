@@ -24,7 +24,7 @@ const std::unordered_map<quint32, QString>& functionKeyNames() {
 }
 
 // The labels stored for keys that type no printable character. They stay as they are so that every version
-// of Sorvane reads a stored combination alike; what the user sees is keyName().
+// of Sorvane reads a stored combination alike; the user sees the names of linuxKeyNames().
 const std::unordered_map<quint32, QString>& otherKeyNames() {
     static const std::unordered_map<quint32, QString> names = {
         {49, QStringLiteral("Space")},   {36, QStringLiteral("\u21A9")},  {48, QStringLiteral("\u21E5")},

@@ -10,7 +10,7 @@
 
 // The user's settings and the settings-related state the preferences window shows. Four settings persist
 // in an INI file; every assignment of one of them reaches the disk before the assignment returns. All
-// seven properties publish their assignments (see Observable). Main thread only.
+// eight properties publish their assignments (see Observable). Main thread only.
 class AppSettings {
 public:
     // Reads the persisted settings from the INI file at `filePath`; writes nothing.
