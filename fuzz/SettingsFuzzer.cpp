@@ -33,26 +33,30 @@ void readEveryProperty(const AppSettings& settings) {
     (void)settings.hotKeyEnabled.get();
     (void)settings.toggleHotKey.get().displayString();
     (void)settings.autoStartWatching.get();
+    (void)settings.firstStartDone.get();
     (void)settings.isRecordingShortcut.get();
     (void)settings.hotKeyError.get();
     (void)settings.launchAtLogin.get();
     (void)settings.launchAtLoginMessage.get();
 }
 
-// Assigning one setting rewrites the whole file: the two others must read back as they did before.
+// Assigning one setting rewrites the whole file: the others must read back as they did before.
 void keepsTheOtherSettingsWhenOneIsWritten(const QString& path) {
     bool hotKeyEnabled = false;
     KeyCombo combo;
+    bool firstStartDone = false;
     {
         AppSettings settings(path, std::make_shared<FakeLoginItems>());
         hotKeyEnabled = settings.hotKeyEnabled.get();
         combo = settings.toggleHotKey.get();
+        firstStartDone = settings.firstStartDone.get();
         settings.autoStartWatching.set(!settings.autoStartWatching.get());
         if (settings.lastWriteError())
             std::abort();
     }
     const AppSettings reopened(path, std::make_shared<FakeLoginItems>());
-    if (reopened.hotKeyEnabled.get() != hotKeyEnabled || !(reopened.toggleHotKey.get() == combo))
+    if (reopened.hotKeyEnabled.get() != hotKeyEnabled || !(reopened.toggleHotKey.get() == combo) ||
+        reopened.firstStartDone.get() != firstStartDone)
         std::abort();
 }
 

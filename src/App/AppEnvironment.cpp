@@ -2,6 +2,7 @@
 
 #include "Actions/CodeActionRegistry.h"
 #include "Actions/URLActionHandler.h"
+#include "App/LaunchNotice.h"
 #include "Coordinators/DetectionCoordinator.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/XdgOpenLauncher.h"
@@ -17,6 +18,7 @@
 #include "Views/Popup/PopupWindowController.h"
 #include "Views/Preferences/PreferencesWindowController.h"
 
+#include <QStringList>
 #include <utility>
 
 namespace {
@@ -26,7 +28,9 @@ const QString watchingOnSymbol = QStringLiteral("qrcode.viewfinder");
 const QString watchingOffMessage = QStringLiteral("Sorvane: Tarama kapalı");
 const QString watchingOffSymbol = QStringLiteral("stop.circle");
 const QString browserFailedMessage = QStringLiteral("Bağlantı açılamadı: tarayıcı başlatılamadı");
-const QString browserFailedSymbol = QStringLiteral("exclamationmark.triangle.fill");
+const QString noShortcut = QStringLiteral("kısayol yok");
+const QString guideSymbol = QStringLiteral("qrcode");
+const QString warningSymbol = QStringLiteral("exclamationmark.triangle.fill");
 
 // A callback that runs `action` on the environment, with the callback's arguments, if the environment still
 // exists; otherwise it does nothing and returns an empty result.
@@ -80,13 +84,13 @@ void AppEnvironment::wire() {
     m_statusBar->onPause = weakly(weak, [](AppEnvironment& self) { self.pauseWatching(); });
     m_statusBar->onOpenPreferences = weakly(weak, [](AppEnvironment& self) { self.m_preferences->show(); });
     m_statusBar->shortcutHint = weakly(weak, [](AppEnvironment& self) -> std::optional<QString> {
-        // Only a key that really works: not one refused, taken or out of the desktop's reach.
-        if (!self.m_settings->hotKeyEnabled.get() || !self.m_hotKeys->isRegistered())
-            return std::nullopt;
-        return self.m_settings->toggleHotKey.get().displayString();
+        return self.workingHotKey().value_or(noShortcut);
     });
-    m_coordinator->onStateChange =
-        weakly(weak, [](AppEnvironment& self, WatchState state) { self.m_statusBar->update(state); });
+    m_coordinator->onStateChange = weakly(weak, [](AppEnvironment& self, WatchState state) {
+        self.m_statusBar->update(state);
+        if (state == WatchState::watching && !self.m_settings->firstStartDone.get())
+            self.m_settings->firstStartDone.set(true);
+    });
     m_coordinator->onCaptureEnded =
         weakly(weak, [](AppEnvironment& self) { self.m_hud->show(watchingOffMessage, watchingOffSymbol); });
     m_coordinator->onNewCode = weakly(
@@ -95,7 +99,7 @@ void AppEnvironment::wire() {
         self.m_cooldown->noteDismissed(code.payload);
     });
     m_browser->onFailure = weakly(
-        weak, [](AppEnvironment& self) { self.m_hud->show(browserFailedMessage, browserFailedSymbol); });
+        weak, [](AppEnvironment& self) { self.m_hud->show(browserFailedMessage, warningSymbol); });
     m_hotKeys->onPressed = weakly(weak, [](AppEnvironment& self) { self.toggleWatching(); });
     // A desktop that answers later (the GlobalShortcuts portal) may still turn the combination down.
     m_hotKeys->onRefused = weakly(weak, [](AppEnvironment& self, const KeyCombo& combo, int refusal) {
@@ -110,12 +114,37 @@ void AppEnvironment::wire() {
 }
 
 void AppEnvironment::start() {
+    adviseAtLaunch();
     if (!m_permission->isGranted()) {
         askForPermission({});
         return;
     }
     if (m_settings->autoStartWatching.get())
         m_coordinator->start();
+}
+
+std::optional<QString> AppEnvironment::workingHotKey() const {
+    // Only a key that really works: not one refused, taken or out of the desktop's reach.
+    if (!m_settings->hotKeyEnabled.get() || !m_hotKeys->isRegistered())
+        return std::nullopt;
+    return m_settings->toggleHotKey.get().displayString();
+}
+
+// A user who has never watched learns how to; a toggle key that the desktop turned down is told, once.
+// Both are due on the first start on a desktop that holds the key: one notice then, the guide first.
+void AppEnvironment::adviseAtLaunch() {
+    QStringList advice;
+    QString symbol = guideSymbol;
+    if (!m_settings->firstStartDone.get() && !m_settings->autoStartWatching.get()) {
+        advice << LaunchNotice::firstStart(workingHotKey());
+        m_settings->firstStartDone.set(true);
+    }
+    if (m_settings->hotKeyEnabled.get() && !m_hotKeys->isRegistered() && m_hotKeys->refusal() != 0) {
+        advice << LaunchNotice::keyTrouble(m_settings->toggleHotKey.get(), m_hotKeys->refusal());
+        symbol = warningSymbol;
+    }
+    if (!advice.isEmpty())
+        m_hud->show(advice.join(u'\n'), symbol, HUDController::adviceVisibleFor);
 }
 
 void AppEnvironment::toggleWatching() {
@@ -190,6 +219,9 @@ QString AppEnvironment::hotKeyErrorMessage(const KeyCombo& combo, int refusal) {
     case HotKeyBackEnd::keyWithoutKeycode:
         return combo.displayString() +
                QStringLiteral(" kısayolunun tuşu bu klavyede yok. Farklı bir kısayol seç.");
+    case HotKeyBackEnd::declined:
+        return combo.displayString() +
+               QStringLiteral(" kısayolunu masaüstü reddetti. Farklı bir kısayol seç.");
     default:
         return combo.displayString() +
                QStringLiteral(" başka bir uygulama tarafından kullanılıyor. Farklı bir kısayol seç.");

@@ -4,8 +4,10 @@
 #include "Models/WatchState.h"
 #include "Utilities/Observable.h"
 
+#include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AppSettings;
@@ -34,7 +36,8 @@ public:
     AppEnvironment& operator=(const AppEnvironment&) = delete;
 
     // The launch decision: asks for the screen-recording permission when it is missing (without waiting for
-    // the answer), otherwise starts watching when "autoStartWatching" is set.
+    // the answer), otherwise starts watching when "autoStartWatching" is set. Before that, a notice tells a
+    // user who has never watched how to start, and tells when the toggle key was turned down.
     void start();
 
     // The commands below return at once. While the user is being asked for the permission they wait for
@@ -62,6 +65,8 @@ private:
     explicit AppEnvironment(PlatformServices services);
 
     void wire();
+    std::optional<QString> workingHotKey() const;
+    void adviseAtLaunch();
     void applyHotKey(bool enabled, const KeyCombo& combo, bool recording);
     void askForPermission(const std::function<void(AppEnvironment&, bool granted)>& then);
     void whenAnswered(std::function<void(AppEnvironment&)> command, bool needsPermission = true);

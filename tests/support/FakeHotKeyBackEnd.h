@@ -11,7 +11,7 @@
 class FakeHotKeyBackEnd : public HotKeyBackEnd {
 public:
     struct State {
-        std::vector<QString> calls; // "register ⇧⌘2", "unregister"
+        std::vector<QString> calls; // "register Shift+Super+2", "unregister"
         std::optional<KeyCombo> registered;
         std::optional<HotKeyIdentity> identity; // of the last accepted registration
         int refuseWith = 0;                     // the refusal code for registrations; 0 accepts them

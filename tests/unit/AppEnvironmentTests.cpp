@@ -4,6 +4,7 @@
 #include "App/AppEnvironment.h"
 #include "Services/Settings/AppSettings.h"
 #include "StatusBar/StatusBarController.h"
+#include "Views/HUD/HUDController.h"
 #include "Views/Preferences/PreferencesWindowController.h"
 #include "support/EventLoop.h"
 #include "support/FakeDisplayStream.h"
@@ -32,6 +33,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(scratch.isValid());
         qputenv("XDG_CONFIG_HOME", scratch.path().toUtf8());
+        store(QStringLiteral("firstStartDone"), true); // a user who has been shown how to start
     }
 
     void TearDown() override {
@@ -42,6 +44,12 @@ protected:
     // Stored settings, as the user's file would hold them before launch.
     void store(const QString& key, const QVariant& value) {
         QSettings(AppSettings::standardFilePath(), QSettings::IniFormat).setValue(key, value);
+    }
+    void forget(const QString& key) {
+        QSettings(AppSettings::standardFilePath(), QSettings::IniFormat).remove(key);
+    }
+    QVariant stored(const QString& key) {
+        return QSettings(AppSettings::standardFilePath(), QSettings::IniFormat).value(key);
     }
 
     void launch() {
@@ -91,7 +99,7 @@ protected:
 };
 
 const QString takenDefault =
-    QStringLiteral("⇧⌘2 başka bir uygulama tarafından kullanılıyor. Farklı bir kısayol seç.");
+    QStringLiteral("Shift+Super+2 başka bir uygulama tarafından kullanılıyor. Farklı bir kısayol seç.");
 
 TEST_F(AppEnvironmentTest, LaunchStartsWatchingOnlyWithPermissionAndAutoStart) {
     struct Case {
@@ -220,16 +228,16 @@ TEST_F(AppEnvironmentTest, HotKeyWithoutPermissionAsksAgainAndOpensTheSettingsWh
     }
 }
 
-TEST_F(AppEnvironmentTest, DisabledHotKeyIsNotRegisteredAndShowsNoHint) {
+TEST_F(AppEnvironmentTest, DisabledHotKeyIsNotRegisteredAndTheMenuSaysThereIsNone) {
     store(QStringLiteral("hotKeyEnabled"), false);
     launch();
     EXPECT_EQ(hotKeys->registered, std::nullopt);
     EXPECT_EQ(environment->settings().hotKeyError.get(), std::nullopt);
-    EXPECT_EQ(shortcutEntry(), QString());
+    EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("kısayol yok"));
 
     environment->settings().hotKeyEnabled.set(true);
     EXPECT_EQ(hotKeys->registered, KeyCombo::defaultToggle());
-    EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("⇧⌘2"));
+    EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("Shift+Super+2"));
 }
 
 TEST_F(AppEnvironmentTest, StoredReturnAloneRegistersTheDefaultAndStaysInTheFile) {
@@ -237,8 +245,8 @@ TEST_F(AppEnvironmentTest, StoredReturnAloneRegistersTheDefaultAndStaysInTheFile
     store(QStringLiteral("toggleHotKey"), returnAlone);
     launch();
     EXPECT_EQ(hotKeys->registered, KeyCombo::defaultToggle());
-    EXPECT_EQ(hotKeys->calls, (std::vector<QString>{QStringLiteral("register ⇧⌘2")}));
-    EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("⇧⌘2"));
+    EXPECT_EQ(hotKeys->calls, (std::vector<QString>{QStringLiteral("register Shift+Super+2")}));
+    EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("Shift+Super+2"));
     EXPECT_EQ(QSettings(AppSettings::standardFilePath(), QSettings::IniFormat)
                   .value(QStringLiteral("toggleHotKey"))
                   .toByteArray(),
@@ -251,7 +259,8 @@ TEST_F(AppEnvironmentTest, RefusedRegistrationIsExplainedUntilRecordingOrALaterS
     AppSettings& settings = environment->settings();
     EXPECT_EQ(hotKeys->registered, std::nullopt);
     EXPECT_EQ(settings.hotKeyError.get(), takenDefault);
-    EXPECT_EQ(shortcutEntry(), QString()) << "the menu shows a key that does nothing";
+    EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("kısayol yok"))
+        << "the menu shows no key that does nothing";
 
     settings.isRecordingShortcut.set(true);
     EXPECT_EQ(settings.hotKeyError.get(), std::nullopt);
@@ -263,7 +272,7 @@ TEST_F(AppEnvironmentTest, RefusedRegistrationIsExplainedUntilRecordingOrALaterS
     settings.toggleHotKey.set(optionK);
     EXPECT_EQ(hotKeys->registered, optionK);
     EXPECT_EQ(settings.hotKeyError.get(), std::nullopt);
-    EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("⌥K"));
+    EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("Alt+K"));
 
     hotKeys->refuseWith = 10;
     settings.toggleHotKey.set(KeyCombo::defaultToggle());
@@ -276,11 +285,15 @@ TEST_F(AppEnvironmentTest, EachRefusalIsExplainedInItsOwnWords) {
     const QString noService =
         QStringLiteral("Bu masaüstü genel kısayolları desteklemiyor. Masaüstünün klavye ayarlarından "
                        "“sorvane toggle” komutuna bir kısayol ata.");
-    const QString noKey = QStringLiteral("⇧⌘2 kısayolunun tuşu bu klavyede yok. Farklı bir kısayol seç.");
+    const QString noKey =
+        QStringLiteral("Shift+Super+2 kısayolunun tuşu bu klavyede yok. Farklı bir kısayol seç.");
+    const QString declined =
+        QStringLiteral("Shift+Super+2 kısayolunu masaüstü reddetti. Farklı bir kısayol seç.");
     const std::vector<std::pair<int, QString>> cases = {
-        {HotKeyBackEnd::refused, takenDefault},
+        {HotKeyBackEnd::taken, takenDefault},
         {HotKeyBackEnd::shortcutsUnavailable, noService},
         {HotKeyBackEnd::keyWithoutKeycode, noKey},
+        {HotKeyBackEnd::declined, declined},
         {10, takenDefault}, // a service's own code
     };
     for (const auto& [refusal, message] : cases) {
@@ -298,6 +311,78 @@ TEST_F(AppEnvironmentTest, EachRefusalIsExplainedInItsOwnWords) {
     }
 }
 
+// The notice at launch: how to start watching for a user who has never watched, why the key does not work
+// when the desktop turned it down, both in one notice (the guide first), or nothing.
+TEST_F(AppEnvironmentTest, LaunchNoticeGuidesAFirstStartAndTellsATakenKey) {
+    const QString guideWithKey = QStringLiteral(
+        "Sorvane tepside: izlemeyi başlatmak için Shift+Super+2 ya da tepsi menüsündeki Start Watching.");
+    const QString guide =
+        QStringLiteral("Sorvane tepside: izlemeyi başlatmak için tepsi menüsündeki Start Watching.");
+    const QString taken =
+        QStringLiteral("Shift+Super+2 kısayolu başka bir uygulamada; Tercihler'den başka bir kısayol seç.");
+    const QString noService =
+        QStringLiteral("Bu masaüstü genel kısayolları desteklemiyor; masaüstünün klavye ayarlarından "
+                       "“sorvane toggle” komutuna bir kısayol ata.");
+    const QString noKey = QStringLiteral(
+        "Shift+Super+2 kısayolunun tuşu bu klavyede yok; Tercihler'den başka bir kısayol seç.");
+    const QString declined =
+        QStringLiteral("Shift+Super+2 kısayolunu masaüstü reddetti; Tercihler'den başka bir kısayol seç.");
+    struct Case {
+        const char* name;
+        bool firstStart;
+        bool autoStart;
+        bool hotKeyEnabled;
+        int refusal;
+        QString notice; // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"first start", true, false, true, 0, guideWithKey},
+        {"first start, key taken", true, false, true, HotKeyBackEnd::taken, guide + u' ' + taken},
+        {"first start, key off", true, false, false, 0, guide},
+        {"first start, watching at launch", true, true, true, 0, {}},
+        {"later start", false, false, true, 0, {}},
+        {"later start, key taken", false, false, true, HotKeyBackEnd::taken, taken},
+        {"later start, a service's own code", false, false, true, 10, taken},
+        {"later start, no shortcut service", false, false, true, HotKeyBackEnd::shortcutsUnavailable,
+         noService},
+        {"later start, no such key", false, false, true, HotKeyBackEnd::keyWithoutKeycode, noKey},
+        {"later start, declined", false, false, true, HotKeyBackEnd::declined, declined},
+        {"later start, key taken but off", false, false, false, HotKeyBackEnd::taken, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.firstStart)
+            forget(QStringLiteral("firstStartDone"));
+        else
+            store(QStringLiteral("firstStartDone"), true);
+        store(QStringLiteral("autoStartWatching"), c.autoStart);
+        store(QStringLiteral("hotKeyEnabled"), c.hotKeyEnabled);
+        hotKeys->refuseWith = c.refusal;
+        launch();
+        EXPECT_EQ(visiblePanelTitles(), c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
+        if (c.autoStart) {
+            EXPECT_TRUE(reaches(WatchState::watching));
+        }
+        EXPECT_EQ(stored(QStringLiteral("firstStartDone")), QVariant(true)) << "a user who has watched knows";
+        environment.reset();
+        processEventsUntil([] { return visiblePanelTitles().isEmpty(); });
+    }
+}
+
+TEST_F(AppEnvironmentTest, FirstStartGuideIsShownOnceAcrossRestarts) {
+    forget(QStringLiteral("firstStartDone"));
+    launch();
+    EXPECT_EQ(visiblePanelTitles().size(), 1);
+    processEventsFor(int(HUDController::visibleFor * 1000) + 300);
+    EXPECT_EQ(visiblePanelTitles().size(), 1) << "advice stays long enough to be read";
+    EXPECT_TRUE(processEventsUntil([] { return visiblePanelTitles().isEmpty(); }, 10000));
+    environment.reset();
+
+    launch();
+    processEventsFor(300);
+    EXPECT_TRUE(visiblePanelTitles().isEmpty());
+}
+
 TEST_F(AppEnvironmentTest, RecordingReleasesTheHotKeyAndRegistersTheCurrentComboAfterwards) {
     launch();
     AppSettings& settings = environment->settings();
@@ -308,7 +393,7 @@ TEST_F(AppEnvironmentTest, RecordingReleasesTheHotKeyAndRegistersTheCurrentCombo
     EXPECT_EQ(hotKeys->registered, std::nullopt);
     settings.isRecordingShortcut.set(false);
     EXPECT_EQ(hotKeys->registered, optionK);
-    EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("⌥K"));
+    EXPECT_EQ(shortcutEntry(), StatusBarController::shortcutPrefix + QStringLiteral("Alt+K"));
 }
 
 TEST_F(AppEnvironmentTest, MenuEntriesDriveWatchingAndTheIconFollowsTheState) {

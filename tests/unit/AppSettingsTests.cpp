@@ -31,6 +31,7 @@ TEST_F(AppSettingsTest, EmptyStoreGivesDefaultsAndWritesNothing) {
     EXPECT_TRUE(settings->hotKeyEnabled.get());
     EXPECT_EQ(settings->toggleHotKey.get(), KeyCombo::defaultToggle());
     EXPECT_FALSE(settings->autoStartWatching.get());
+    EXPECT_FALSE(settings->firstStartDone.get());
     EXPECT_FALSE(settings->isRecordingShortcut.get());
     EXPECT_FALSE(settings->hotKeyError.get());
     EXPECT_FALSE(settings->launchAtLogin.get());
@@ -44,13 +45,16 @@ TEST_F(AppSettingsTest, AssignmentsReachTheFileBeforeReturningAndSurviveARestart
         settings->hotKeyEnabled.set(false);
         settings->autoStartWatching.set(true);
         settings->toggleHotKey.set(optionK);
+        settings->firstStartDone.set(true);
         const QByteArray onDisk = readFile(path); // before the store goes away
         EXPECT_TRUE(onDisk.contains("hotKeyEnabled=false")) << onDisk.constData();
         EXPECT_TRUE(onDisk.contains("autoStartWatching=true")) << onDisk.constData();
         EXPECT_TRUE(onDisk.contains(R"(toggleHotKey="@ByteArray({)")) << onDisk.constData();
         EXPECT_TRUE(onDisk.contains(R"(\"keyCode\":40,)")) << onDisk.constData();
+        EXPECT_TRUE(onDisk.contains("firstStartDone=true")) << onDisk.constData();
     }
     const auto restarted = reopen();
+    EXPECT_TRUE(restarted->firstStartDone.get());
     EXPECT_FALSE(restarted->hotKeyEnabled.get());
     EXPECT_TRUE(restarted->autoStartWatching.get());
     EXPECT_EQ(restarted->toggleHotKey.get(), optionK);
@@ -60,9 +64,11 @@ TEST_F(AppSettingsTest, StoredValuesAreRead) {
     ASSERT_TRUE(writeFile(path, R"ini([General]
 hotKeyEnabled=false
 autoStartWatching=true
+firstStartDone=true
 toggleHotKey="@ByteArray({\"keyCode\":96,\"carbonModifiers\":0,\"keyLabel\":\"F5\"})"
 )ini"));
     const auto settings = open();
+    EXPECT_TRUE(settings->firstStartDone.get());
     EXPECT_FALSE(settings->hotKeyEnabled.get());
     EXPECT_TRUE(settings->autoStartWatching.get());
     EXPECT_EQ(settings->toggleHotKey.get(), (KeyCombo{96, 0, QStringLiteral("F5")}));
@@ -74,7 +80,7 @@ TEST_F(AppSettingsTest, UnreadableValuesFallBackAndTheFileIsLeftAsItWas) {
         "[General]\ntoggleHotKey=@ByteArray(not json at all)\nhotKeyEnabled=1\nautoStartWatching=yes\n",
         "[General]\ntoggleHotKey=\"a text value\"\nhotKeyEnabled=TRUE\n",
         "[General]\ntoggleHotKey=@ByteArray({\"keyCode\":-4,\"carbonModifiers\":768,\"keyLabel\":\"2\"})\n",
-        "[General]\ntoggleHotKey=1, 2\nhotKeyEnabled=true, false\n",
+        "[General]\ntoggleHotKey=1, 2\nhotKeyEnabled=true, false\nfirstStartDone=yes\n",
         "\xff\xfe garbage without sections \x01\n=\n[",
     };
     for (const QByteArray& bytes : files) {
@@ -83,12 +89,13 @@ TEST_F(AppSettingsTest, UnreadableValuesFallBackAndTheFileIsLeftAsItWas) {
         EXPECT_TRUE(settings->hotKeyEnabled.get()) << bytes.constData();
         EXPECT_EQ(settings->toggleHotKey.get(), KeyCombo::defaultToggle()) << bytes.constData();
         EXPECT_FALSE(settings->autoStartWatching.get()) << bytes.constData();
+        EXPECT_FALSE(settings->firstStartDone.get()) << bytes.constData();
         EXPECT_EQ(readFile(path), bytes);
     }
 }
 
 TEST_F(AppSettingsTest, StoredCombinationsTheRecorderRefusesFallBackToTheDefaultUntilTheUserChoosesAKey) {
-    // Return alone, ⌘ alone with a letter, a reserved key, a modifier key, an unknown key, a foreign mask
+    // Return alone, Super alone with a letter, a reserved key, a modifier key, an unknown key, a foreign mask
     // bit, a blank label: each would take a key from every application or could never be recorded.
     const std::vector<QByteArray> refused = {
         R"({"keyCode":36,"carbonModifiers":0,"keyLabel":"↩"})",
@@ -109,7 +116,7 @@ TEST_F(AppSettingsTest, StoredCombinationsTheRecorderRefusesFallBackToTheDefault
         EXPECT_EQ(settings->toggleHotKey.get(), KeyCombo::defaultToggle());
         const QStringList warnings = log.lines().filter(QStringLiteral("Kayıtlı kısayol kullanılamaz"));
         EXPECT_EQ(warnings.size(), 1) << qPrintable(log.lines().join(QLatin1Char('\n')));
-        EXPECT_TRUE(warnings.value(0).endsWith(QStringLiteral(", yerine ⇧⌘2")));
+        EXPECT_TRUE(warnings.value(0).endsWith(QStringLiteral(", yerine Shift+Super+2")));
         EXPECT_EQ(readFile(path), onDisk);
         settings->hotKeyEnabled.set(false); // other writes keep the stored combination
         EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("toggleHotKey")).toByteArray(),
@@ -175,7 +182,7 @@ TEST_F(AppSettingsTest, MemoryOnlyPropertiesPublishButWriteNothing) {
     const Subscription error =
         settings->hotKeyError.subscribe([&](const std::optional<QString>&) { ++published; });
     settings->isRecordingShortcut.set(true);
-    settings->hotKeyError.set(QStringLiteral("⇧⌘2 başka bir uygulama tarafından kullanılıyor."));
+    settings->hotKeyError.set(QStringLiteral("Shift+Super+2 başka bir uygulama tarafından kullanılıyor."));
     EXPECT_EQ(published, 4);
     EXPECT_FALSE(QFile::exists(path));
 }

@@ -27,7 +27,7 @@ const KeyCombo optionK{40, KeyCombo::optionKey, QStringLiteral("K")};
 
 TEST_F(GlobalHotKeyManagerTest, RegisterLogsTheDisplayStringAndUsesTheSrvnIdentity) {
     EXPECT_TRUE(manager->registerHotKey(KeyCombo::defaultToggle()));
-    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol aktif: ⇧⌘2")));
+    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol aktif: Shift+Super+2")));
     EXPECT_EQ(state->identity, (HotKeyIdentity{0x5352564E, 1}));
     EXPECT_TRUE(manager->isRegistered());
 }
@@ -35,20 +35,20 @@ TEST_F(GlobalHotKeyManagerTest, RegisterLogsTheDisplayStringAndUsesTheSrvnIdenti
 TEST_F(GlobalHotKeyManagerTest, SecondRegistrationWithdrawsTheFirstBeforeTrying) {
     manager->registerHotKey(KeyCombo::defaultToggle());
     manager->registerHotKey(optionK);
-    EXPECT_EQ(state->calls, (std::vector<QString>{"register ⇧⌘2", "unregister", "register ⌥K"}));
+    EXPECT_EQ(state->calls, (std::vector<QString>{"register Shift+Super+2", "unregister", "register Alt+K"}));
     EXPECT_EQ(state->registered, optionK);
 }
 
-TEST_F(GlobalHotKeyManagerTest, RefusalAfterASuccessLeavesNoHotKeyAndLogsTheCode) {
+TEST_F(GlobalHotKeyManagerTest, RefusalAfterASuccessLeavesNoHotKeyAndLogsTheCause) {
     manager->registerHotKey(KeyCombo::defaultToggle());
     state->refuseWith = 10;
     EXPECT_FALSE(manager->registerHotKey(optionK));
     EXPECT_FALSE(state->registered);
     EXPECT_FALSE(manager->isRegistered());
     EXPECT_EQ(manager->refusal(), 10);
-    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol kaydedilemedi: ⌥K (10)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol kaydedilemedi: Alt+K (bilinmeyen neden, kod 10)")));
     manager->unregisterHotKey();
-    EXPECT_EQ(state->calls.back(), "register ⌥K"); // nothing left to withdraw
+    EXPECT_EQ(state->calls.back(), "register Alt+K"); // nothing left to withdraw
 }
 
 // Services that answer later (the GlobalShortcuts portal) may turn an accepted registration down.
@@ -60,16 +60,34 @@ TEST_F(GlobalHotKeyManagerTest, ALaterRefusalIsLoggedAndReportedOnce) {
     backEnd->onRefused(5); // nothing registered: ignored
     ASSERT_TRUE(manager->registerHotKey(optionK));
     EXPECT_EQ(manager->refusal(), 0);
-    backEnd->onRefused(7);
-    backEnd->onRefused(7);
+    backEnd->onRefused(HotKeyBackEnd::declined);
+    backEnd->onRefused(HotKeyBackEnd::declined);
     EXPECT_FALSE(manager->isRegistered());
-    EXPECT_EQ(manager->refusal(), 7);
-    EXPECT_EQ(refused, (std::vector<std::pair<KeyCombo, int>>{{optionK, 7}}));
-    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol kaydedilemedi: ⌥K (7)")));
-    EXPECT_FALSE(log.contains(QStringLiteral("(5)")));
+    EXPECT_EQ(manager->refusal(), HotKeyBackEnd::declined);
+    EXPECT_EQ(refused, (std::vector<std::pair<KeyCombo, int>>{{optionK, HotKeyBackEnd::declined}}));
+    EXPECT_EQ(
+        log.lines().filter(QStringLiteral("App: Kısayol kaydedilemedi: Alt+K (masaüstü reddetti)")).size(),
+        1);
+    EXPECT_FALSE(log.contains(QStringLiteral("kod 5")));
     state->calls.clear();
     manager->unregisterHotKey();
     EXPECT_TRUE(state->calls.empty());
+}
+
+// The log line keeps the start that log watchers look for and names the cause in words.
+TEST_F(GlobalHotKeyManagerTest, EachRefusalIsLoggedWithItsCauseInWords) {
+    const std::vector<std::pair<int, QString>> causes = {
+        {HotKeyBackEnd::taken, QStringLiteral("başka bir uygulama kullanıyor")},
+        {HotKeyBackEnd::shortcutsUnavailable, QStringLiteral("masaüstü genel kısayol sunmuyor")},
+        {HotKeyBackEnd::keyWithoutKeycode, QStringLiteral("tuş bu klavyede yok")},
+        {HotKeyBackEnd::declined, QStringLiteral("masaüstü reddetti")},
+    };
+    for (const auto& [refusal, cause] : causes) {
+        state->refuseWith = refusal;
+        EXPECT_FALSE(manager->registerHotKey(KeyCombo::defaultToggle()));
+        EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol kaydedilemedi: Shift+Super+2 (%1)").arg(cause)))
+            << refusal;
+    }
 }
 
 TEST_F(GlobalHotKeyManagerTest, UnregisterWithNothingRegisteredDoesNothing) {

@@ -26,36 +26,47 @@ const QString four = QStringLiteral("4");
 const QString k = QStringLiteral("k");
 
 const std::vector<PressCase> pressCases = {
-    {"cmd shift 2 is the default", 19, cmd | shift, two, KeyCombo{19, 0x300, two}, "⇧⌘2"},
+    {"cmd shift 2 is the default", 19, cmd | shift, two, KeyCombo{19, 0x300, two}, "Shift+Super+2"},
     {"cmd shift 4 is reserved", 21, cmd | shift, four, std::nullopt},
     {"cmd shift 3 is reserved", 20, cmd | shift, QStringLiteral("3"), std::nullopt},
     {"cmd shift 5 is reserved", 23, cmd | shift, QStringLiteral("5"), std::nullopt},
     {"cmd shift 6 is reserved", 22, cmd | shift, QStringLiteral("6"), std::nullopt},
-    {"control cmd shift 4", 21, control | cmd | shift, four, KeyCombo{21, 0x1300, four}, "⌃⇧⌘4"},
-    {"option cmd shift 4", 21, option | cmd | shift, four, KeyCombo{21, 0xB00, four}, "⌥⇧⌘4"},
+    {"control cmd shift 4", 21, control | cmd | shift, four, KeyCombo{21, 0x1300, four},
+     "Shift+Ctrl+Super+4"},
+    {"option cmd shift 4", 21, option | cmd | shift, four, KeyCombo{21, 0xB00, four}, "Shift+Alt+Super+4"},
     {"cmd with a letter", 40, cmd, k, std::nullopt},
     {"shift with a letter", 40, shift, k, std::nullopt},
     {"a letter alone", 40, none, k, std::nullopt},
-    {"option k", 40, option, k, KeyCombo{40, 0x800, QStringLiteral("K")}, "⌥K"},
-    {"option i is dotted", 34, option, QStringLiteral("i"), KeyCombo{34, 0x800, QStringLiteral("İ")}, "⌥İ"},
-    {"control dotless i", 34, control, QStringLiteral("ı"), KeyCombo{34, 0x1000, QStringLiteral("I")}, "⌃I"},
+    {"option k", 40, option, k, KeyCombo{40, 0x800, QStringLiteral("K")}, "Alt+K"},
+    {"option i is dotted", 34, option, QStringLiteral("i"), KeyCombo{34, 0x800, QStringLiteral("İ")},
+     "Alt+İ"},
+    {"control dotless i", 34, control, QStringLiteral("ı"), KeyCombo{34, 0x1000, QStringLiteral("I")},
+     "Ctrl+I"},
     {"F5 alone", 96, none, std::nullopt, KeyCombo{96, 0, QStringLiteral("F5")}, "F5"},
-    {"shift F5", 96, shift, std::nullopt, KeyCombo{96, 0x200, QStringLiteral("F5")}, "⇧F5"},
-    {"cmd F1", 122, cmd, std::nullopt, KeyCombo{122, 0x100, QStringLiteral("F1")}, "⌘F1"},
+    {"shift F5", 96, shift, std::nullopt, KeyCombo{96, 0x200, QStringLiteral("F5")}, "Shift+F5"},
+    {"cmd F1", 122, cmd, std::nullopt, KeyCombo{122, 0x100, QStringLiteral("F1")}, "Super+F1"},
     {"cmd shift F3 is never reserved", 99, cmd | shift, std::nullopt,
-     KeyCombo{99, 0x300, QStringLiteral("F3")}, "⇧⌘F3"},
+     KeyCombo{99, 0x300, QStringLiteral("F3")}, "Shift+Super+F3"},
     {"control space", 49, control, QStringLiteral(" "), KeyCombo{49, 0x1000, QStringLiteral("Space")},
-     "⌃Space"},
-    {"option return", 36, option, QStringLiteral("\r"), KeyCombo{36, 0x800, QStringLiteral("↩")}, "⌥↩"},
-    {"control up", 126, control, std::nullopt, KeyCombo{126, 0x1000, QStringLiteral("↑")}, "⌃↑"},
-    {"control tab", 48, control, QStringLiteral("\t"), KeyCombo{48, 0x1000, QStringLiteral("⇥")}, "⌃⇥"},
-    {"control left", 123, control, std::nullopt, KeyCombo{123, 0x1000, QStringLiteral("←")}, "⌃←"},
+     "Ctrl+Space"},
+    {"option return", 36, option, QStringLiteral("\r"), KeyCombo{36, 0x800, QStringLiteral("↩")},
+     "Alt+Return"},
+    {"control up", 126, control, std::nullopt, KeyCombo{126, 0x1000, QStringLiteral("↑")}, "Ctrl+Up"},
+    {"control tab", 48, control, QStringLiteral("\t"), KeyCombo{48, 0x1000, QStringLiteral("⇥")}, "Ctrl+Tab"},
+    {"control left", 123, control, std::nullopt, KeyCombo{123, 0x1000, QStringLiteral("←")}, "Ctrl+Left"},
     {"caps lock, keypad and group switch are ignored", 19,
-     cmd | shift | Qt::KeypadModifier | Qt::GroupSwitchModifier, two, KeyCombo{19, 0x300, two}, "⇧⌘2"},
+     cmd | shift | Qt::KeypadModifier | Qt::GroupSwitchModifier, two, KeyCombo{19, 0x300, two},
+     "Shift+Super+2"},
     {"no characters, control held", 114, control, std::nullopt, std::nullopt},
     {"only white space, control held", 114, control, QStringLiteral(" \n"), std::nullopt},
-    {"label kept untrimmed", 114, control, QStringLiteral(" x"), KeyCombo{114, 0x1000, QStringLiteral(" X")},
-     "⌃ X"},
+    {"label kept untrimmed", 10, control, QStringLiteral(" x"), KeyCombo{10, 0x1000, QStringLiteral(" X")},
+     "Ctrl+ X"},
+    {"delete is named, its label kept", 117, option, QStringLiteral("\x7f"),
+     KeyCombo{117, 0x800, QStringLiteral("\x7f")}, "Alt+Delete"},
+    {"keypad 5 is named", 87, control, QStringLiteral("5"), KeyCombo{87, 0x1000, QStringLiteral("5")},
+     "Ctrl+KP 5"},
+    {"punctuation by its character", 43, control | option, QStringLiteral(","),
+     KeyCombo{43, 0x1800, QStringLiteral(",")}, "Ctrl+Alt+,"},
 };
 
 class KeyPressTest : public ::testing::TestWithParam<PressCase> {};
@@ -91,12 +102,50 @@ TEST(KeyComboTest, OutcomeByModifiersForEveryFunctionKeyAndALetter) {
     }
 }
 
-TEST(KeyComboTest, DisplayShowsOnlyTheFourModifierBitsInFixedOrder) {
-    EXPECT_EQ(KeyCombo::defaultToggle().displayString(), "⇧⌘2");
-    EXPECT_EQ((KeyCombo{96, 0, QStringLiteral("F5")}.displayString()), "F5");
-    EXPECT_EQ((KeyCombo{49, 0x1800, QStringLiteral("Space")}.displayString()), "⌃⌥Space");
-    EXPECT_EQ((KeyCombo{0, 0x1B00, QStringLiteral("A")}.displayString()), "⌃⌥⇧⌘A");
-    EXPECT_EQ((KeyCombo{0, 0xFFFF'E0FF, QStringLiteral("A")}.displayString()), "A");
+// The words of Linux desktops, in the order Shift, Ctrl, Alt, Super, for every set of the four modifiers.
+TEST(KeyComboTest, DisplayNamesEveryModifierCombinationInFixedOrder) {
+    const std::vector<std::pair<quint32, QString>> modifiers = {
+        {0, ""},
+        {KeyCombo::shiftKey, "Shift+"},
+        {KeyCombo::controlKey, "Ctrl+"},
+        {KeyCombo::optionKey, "Alt+"},
+        {KeyCombo::cmdKey, "Super+"},
+        {KeyCombo::shiftKey | KeyCombo::controlKey, "Shift+Ctrl+"},
+        {KeyCombo::shiftKey | KeyCombo::optionKey, "Shift+Alt+"},
+        {KeyCombo::shiftKey | KeyCombo::cmdKey, "Shift+Super+"},
+        {KeyCombo::controlKey | KeyCombo::optionKey, "Ctrl+Alt+"},
+        {KeyCombo::controlKey | KeyCombo::cmdKey, "Ctrl+Super+"},
+        {KeyCombo::optionKey | KeyCombo::cmdKey, "Alt+Super+"},
+        {KeyCombo::shiftKey | KeyCombo::controlKey | KeyCombo::optionKey, "Shift+Ctrl+Alt+"},
+        {KeyCombo::shiftKey | KeyCombo::controlKey | KeyCombo::cmdKey, "Shift+Ctrl+Super+"},
+        {KeyCombo::shiftKey | KeyCombo::optionKey | KeyCombo::cmdKey, "Shift+Alt+Super+"},
+        {KeyCombo::controlKey | KeyCombo::optionKey | KeyCombo::cmdKey, "Ctrl+Alt+Super+"},
+        {0x1B00, "Shift+Ctrl+Alt+Super+"},
+        {0xFFFF'E0FF, ""}, // bits other than the four are not shown
+    };
+    for (const auto& [mask, prefix] : modifiers)
+        EXPECT_EQ((KeyCombo{12, mask, QStringLiteral("Q")}.displayString()), prefix + "Q") << mask;
+    EXPECT_EQ(KeyCombo::defaultToggle().displayString(), "Shift+Super+2");
+}
+
+// Keys that type no character of their own are named by their position, whatever label a file holds.
+TEST(KeyComboTest, DisplayNamesSpecialKeysAsDesktopsDo) {
+    const std::vector<std::pair<quint32, QString>> names = {
+        {122, "F1"},       {111, "F12"},       {105, "F13"},        {90, "F20"},          {49, "Space"},
+        {36, "Return"},    {48, "Tab"},        {53, "Escape"},      {51, "Backspace"},    {117, "Delete"},
+        {114, "Insert"},   {115, "Home"},      {119, "End"},        {116, "Page Up"},     {121, "Page Down"},
+        {123, "Left"},     {124, "Right"},     {125, "Down"},       {126, "Up"},          {82, "KP 0"},
+        {92, "KP 9"},      {65, "KP Decimal"}, {67, "KP Multiply"}, {69, "KP Add"},       {78, "KP Subtract"},
+        {75, "KP Divide"}, {81, "KP Equal"},   {76, "KP Enter"},    {95, "KP Separator"}, {71, "Num Lock"},
+    };
+    for (const auto& [keyCode, name] : names)
+        EXPECT_EQ((KeyCombo{keyCode, KeyCombo::controlKey, QStringLiteral("↩")}.displayString()),
+                  "Ctrl+" + name)
+            << keyCode;
+    // Other keys show their label: the character they type, upper-cased.
+    EXPECT_EQ((KeyCombo{27, KeyCombo::optionKey, QStringLiteral("-")}.displayString()), "Alt+-");
+    EXPECT_EQ((KeyCombo{24, KeyCombo::controlKey, QStringLiteral("+")}.displayString()), "Ctrl++");
+    EXPECT_EQ((KeyCombo{41, KeyCombo::controlKey, QStringLiteral("Ş")}.displayString()), "Ctrl+Ş");
 }
 
 TEST(KeyComboTest, DefaultSerialisesToCompactJson) {

@@ -90,14 +90,14 @@ TEST_F(PreferencesViewTest, RecordingAcceptsOptionKAfterARefusedPressWritingTheC
     press(keyK, Qt::MetaModifier);
     EXPECT_TRUE(settings->isRecordingShortcut.get());
     EXPECT_FALSE(hint()->isHidden());
-    EXPECT_EQ(hint()->text(), "Ör. ⇧⌘ + tuş, ⌥ + tuş, ⌃ + tuş veya F1–F12");
+    EXPECT_EQ(hint()->text(), "Örn. Shift+Super + tuş, Alt + tuş, Ctrl + tuş veya F1–F12");
 
     press(keyK, Qt::AltModifier);
     EXPECT_EQ(settings->toggleHotKey.get(), (KeyCombo{40, 0x800, QStringLiteral("K")}));
     EXPECT_FALSE(settings->isRecordingShortcut.get());
     EXPECT_TRUE(hint()->isHidden());
-    EXPECT_EQ(recorderButton()->text(), "⌥K");
-    EXPECT_EQ(writes, (std::vector<QString>{"recording", "combo ⌥K", "idle"}));
+    EXPECT_EQ(recorderButton()->text(), "Alt+K");
+    EXPECT_EQ(writes, (std::vector<QString>{"recording", "combo Alt+K", "idle"}));
 }
 
 TEST_F(PreferencesViewTest, EscapeWithModifiersCancelsAndLeavesTheHintUntilTheNextStart) {
@@ -116,7 +116,7 @@ TEST_F(PreferencesViewTest, SecondClickCancelsAndFunctionKeyAloneIsStored) {
     recorderButton()->click();
     recorderButton()->click();
     EXPECT_FALSE(settings->isRecordingShortcut.get());
-    EXPECT_EQ(recorderButton()->text(), "⇧⌘2");
+    EXPECT_EQ(recorderButton()->text(), "Shift+Super+2");
 
     recorderButton()->click();
     press(keyF5, Qt::NoModifier, Qt::Key_F5);
@@ -205,7 +205,7 @@ TEST_F(PreferencesViewTest, DisabledShortcutRowLooksDimmed) {
 
 TEST_F(PreferencesViewTest, DefaultButtonIsEnabledOnlyAwayFromTheDefaultAndRestoresIt) {
     auto* button = child<QPushButton>("defaultShortcutButton");
-    EXPECT_EQ(button->text(), "Varsayılan (⇧⌘2)");
+    EXPECT_EQ(button->text(), "Varsayılan (Shift+Super+2)");
     EXPECT_FALSE(button->isEnabled());
     settings->hotKeyEnabled.set(false);
     settings->toggleHotKey.set(KeyCombo{19, 0x300, QStringLiteral("@")}); // differs by its label only
@@ -218,7 +218,7 @@ TEST_F(PreferencesViewTest, DefaultButtonIsEnabledOnlyAwayFromTheDefaultAndResto
 
 TEST_F(PreferencesViewTest, ErrorRowShowsTheErrorVerbatimOnlyWhilePresent) {
     EXPECT_TRUE(child<QWidget>("hotKeyErrorRow")->isHidden());
-    const QString error = QStringLiteral("<b>⇧⌘2</b> başka bir uygulama tarafından kullanılıyor.");
+    const QString error = QStringLiteral("<b>Shift+Super+2</b> başka bir uygulama tarafından kullanılıyor.");
     settings->hotKeyError.set(error);
     EXPECT_FALSE(child<QWidget>("hotKeyErrorRow")->isHidden());
     EXPECT_EQ(child<QLabel>("hotKeyErrorText")->text(), error);

@@ -138,13 +138,13 @@ TEST_F(StatusBarControllerTest, PermissionGrantedWhenAskedHidesTheEntryAtOnce) {
 
 TEST_F(StatusBarControllerTest, ShortcutLineShowsTheHintEachTimeTheMenuOpens) {
     build();
-    std::optional<QString> hint = QStringLiteral("⇧⌘2");
+    std::optional<QString> hint = QStringLiteral("Shift+Super+2");
     controller->shortcutHint = [&] {
         return hint;
     };
     EXPECT_EQ(shown(menu()).size(), 8); // filled in when the menu first opens
     open();
-    EXPECT_EQ(shown(menu()).mid(3, 1), QStringList{QStringLiteral("Aç/Kapat kısayolu: ⇧⌘2 (off)")});
+    EXPECT_EQ(shown(menu()).mid(3, 1), QStringList{QStringLiteral("Aç/Kapat kısayolu: Shift+Super+2 (off)")});
     hint.reset();
     open();
     EXPECT_EQ(shown(menu()).size(), 8);
@@ -153,10 +153,10 @@ TEST_F(StatusBarControllerTest, ShortcutLineShowsTheHintEachTimeTheMenuOpens) {
 TEST_F(StatusBarControllerTest, ShortcutLineFilledAheadForATrayThatReadsTheMenuBeforeItOpens) {
     build();
     controller->shortcutHint = [] {
-        return std::optional<QString>(QStringLiteral("⇧⌘2"));
+        return std::optional<QString>(QStringLiteral("Shift+Super+2"));
     };
     controller->refreshShortcutHint();
-    EXPECT_EQ(shown(menu()).mid(3, 1), QStringList{QStringLiteral("Aç/Kapat kısayolu: ⇧⌘2 (off)")});
+    EXPECT_EQ(shown(menu()).mid(3, 1), QStringList{QStringLiteral("Aç/Kapat kısayolu: Shift+Super+2 (off)")});
 }
 
 // The session's trays, as the test sets them.

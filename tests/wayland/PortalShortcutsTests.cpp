@@ -69,7 +69,7 @@ TEST(PortalGlobalShortcutsKde, HotKeyManagerOverThePortalCallsOnPressed) {
     };
 
     ASSERT_TRUE(manager->registerHotKey(KeyCombo::defaultToggle()));
-    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol aktif: ⇧⌘2")));
+    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol aktif: Shift+Super+2")));
     ASSERT_TRUE(processEventsUntil(
         [&] { return shortcuts.status() != PortalGlobalShortcuts::Status::pending; }, 60000));
     ASSERT_EQ(shortcuts.status(), PortalGlobalShortcuts::Status::active)
@@ -91,8 +91,8 @@ TEST(PortalGlobalShortcutsWithoutInterface, HotKeyManagerReportsTheMissingPortal
     const auto manager = GlobalHotKeyManager::create(std::move(backEnd));
     EXPECT_FALSE(manager->registerHotKey(KeyCombo::defaultToggle()));
     EXPECT_FALSE(manager->isRegistered());
-    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol kaydedilemedi: ⇧⌘2 (%1)")
-                                 .arg(PortalHotKeyBackEnd::shortcutsUnavailable)));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("App: Kısayol kaydedilemedi: Shift+Super+2 (masaüstü genel kısayol sunmuyor)")));
     // Nothing of the attempt is left waiting for a portal.
     EXPECT_EQ(shortcuts.status(), PortalGlobalShortcuts::Status::unregistered);
 }

@@ -283,10 +283,14 @@ QString installRecordingOpener(const QTemporaryDir& folder) {
     return record;
 }
 
-// A settings folder of the test's own, for this process and the applications it starts.
+// A settings folder of the test's own, for this process and the applications it starts: a user who has been
+// shown how to start watching.
 class ScratchConfig {
 public:
-    ScratchConfig() { qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8()); }
+    ScratchConfig() {
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+        store(QStringLiteral("firstStartDone"), true);
+    }
     void store(const QString& key, const QVariant& value) {
         QSettings(AppSettings::standardFilePath(), QSettings::IniFormat).setValue(key, value);
     }
@@ -416,7 +420,7 @@ TEST_F(AppDesktopTest, TrayMenuStartsWatchingCodesPopUpAndTheHotKeyStopsWithANot
     EXPECT_EQ(clipboard, text);
     codeWindow.reset();
 
-    // ⇧⌘2 stops watching and says so.
+    // Shift+Super+2 stops watching and says so.
     xdotool({"key", "super+shift+2"});
     EXPECT_TRUE(
         processEventsUntil([&] { return visiblePanel(QStringLiteral("Sorvane: Tarama kapalı")); }, 10000));
@@ -769,8 +773,9 @@ TEST_F(AppProcessTest, AStoredReturnAloneIsNotGrabbedAndTheDefaultKeyTogglesInst
     file.close();
 
     SorvaneProcess app;
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Kısayol aktif: ⇧⌘2")));
-    EXPECT_EQ(app.log().count(QStringLiteral("Kayıtlı kısayol kullanılamaz: ↩, yerine ⇧⌘2")), 1);
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Kısayol aktif: Shift+Super+2")));
+    EXPECT_EQ(app.log().count(QStringLiteral("Kayıtlı kısayol kullanılamaz: Return, yerine Shift+Super+2")),
+              1);
     xdotool({"key", "Return"});
     processEventsFor(1000);
     EXPECT_EQ(ControlObject::state(), QStringLiteral("stopped"));

@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(HotKeyDesktopTest, SuperIsOnMod4InTheServersKeymap) {
-    // ⌘ is grabbed as Mod4; the default Xvfb keymap puts Super_L there.
+    // Super is grabbed as Mod4; the default Xvfb keymap puts Super_L there.
     xcb_connection_t* connection = QtXcbConnection::connection();
     xcb_get_modifier_mapping_reply_t* map =
         xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
@@ -77,7 +77,7 @@ TEST_F(HotKeyDesktopTest, SuperIsOnMod4InTheServersKeymap) {
 
 TEST_F(HotKeyDesktopTest, DefaultComboFiresOncePerPressAlsoWithNumLockOn) {
     ASSERT_TRUE(manager->registerHotKey(KeyCombo::defaultToggle()));
-    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol aktif: ⇧⌘2")));
+    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol aktif: Shift+Super+2")));
     xdotoolInput({"key", "super+shift+2"});
     expectPresses(1);
 
@@ -86,7 +86,7 @@ TEST_F(HotKeyDesktopTest, DefaultComboFiresOncePerPressAlsoWithNumLockOn) {
     xdotoolInput({"key", "Num_Lock"});
     expectPresses(2);
 
-    xdotoolInput({"key", "shift+2"}); // without ⌘: not ours
+    xdotoolInput({"key", "shift+2"}); // without Super: not ours
     xdotoolInput({"key", "super+2"});
     expectPresses(2);
 }
@@ -118,7 +118,7 @@ TEST_F(HotKeyDesktopTest, KeyHeldByAnotherClientIsRefusedWithBadAccessAndLeavesN
 
     EXPECT_FALSE(manager->registerHotKey(optionK));
     EXPECT_TRUE(
-        log.contains(QStringLiteral("App: Kısayol kaydedilemedi: ⌥K (%1)").arg(HotKeyBackEnd::refused)));
+        log.contains(QStringLiteral("App: Kısayol kaydedilemedi: Alt+K (başka bir uygulama kullanıyor)")));
     xdotoolInput({"key", "super+shift+2"}); // the earlier hot key is gone too
     expectPresses(0);
 

@@ -92,10 +92,10 @@ TEST_F(PreferencesDesktopTest, RecordsANewComboWithRealKeysAndKeepsItAfterAResta
     xdotoolInput({"key", "super+k"});
     QLabel* hint = child<QLabel>("shortcutHint");
     ASSERT_TRUE(processEventsUntil([&] { return hint->isVisible(); }, 20000));
-    EXPECT_EQ(hint->text(), "Ör. ⇧⌘ + tuş, ⌥ + tuş, ⌃ + tuş veya F1–F12");
+    EXPECT_EQ(hint->text(), "Örn. Shift+Super + tuş, Alt + tuş, Ctrl + tuş veya F1–F12");
     EXPECT_TRUE(settings->isRecordingShortcut.get());
 
-    xdotoolInput({"key", "super+shift+k"}); // the Super key is ⌘
+    xdotoolInput({"key", "super+shift+k"});
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(settings->toggleHotKey.get(), (KeyCombo{40, 0x300, QStringLiteral("K")}));
 
@@ -104,9 +104,9 @@ TEST_F(PreferencesDesktopTest, RecordsANewComboWithRealKeysAndKeepsItAfterAResta
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(settings->toggleHotKey.get(), optionK);
     EXPECT_FALSE(hint->isVisible());
-    EXPECT_EQ(child<QPushButton>("shortcutButton")->text(), "⌥K");
+    EXPECT_EQ(child<QPushButton>("shortcutButton")->text(), "Alt+K");
     EXPECT_TRUE(hotKeys->isRegistered());
-    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol aktif: ⌥K")));
+    EXPECT_TRUE(log.contains(QStringLiteral("App: Kısayol aktif: Alt+K")));
 
     // While recording, the current hot key reaches the recorder instead of toggling.
     startRecording();

@@ -7,6 +7,7 @@
 #include "App/SessionPlatformServices.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11SystemTrayWatcher.h"
+#include "Services/Settings/AppSettings.h"
 #include "StatusBar/StatusBarController.h"
 #include "Views/Preferences/PreferencesWindowController.h"
 #include "support/ControlObject.h"
@@ -25,6 +26,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -121,17 +123,37 @@ int visibleWindowsOf(const SorvaneProcess& app) {
     return int(ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
 }
 
+// `text` as an extended regular expression that matches it literally. (QRegularExpression::escape() also
+// escapes the apostrophe, and GNU regex reads \' as the end of the text.)
+QString literalPattern(const QString& text) {
+    QString pattern;
+    for (const QChar c : text) {
+        if (QStringLiteral(".[]{}()\\*+?^$|").contains(c))
+            pattern += u'\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
 bool visibleWindowNamed(const QString& name) {
     return !run(QStringLiteral("xdotool"),
-                {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(name) + "$"})
+                {"search", "--onlyvisible", "--name", "^" + literalPattern(name) + "$"})
                 .trimmed()
                 .isEmpty();
 }
 
-// A settings folder of the test's own, for the applications it starts.
+enum class User { returning, new_ };
+
+// A settings folder of the test's own, for the applications it starts: a user who has been shown how to
+// start watching, or one who starts Sorvane for the first time.
 class ScratchConfig {
 public:
-    ScratchConfig() { qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8()); }
+    explicit ScratchConfig(User user = User::returning) {
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+        if (user == User::returning)
+            QSettings(AppSettings::standardFilePath(), QSettings::IniFormat)
+                .setValue(QStringLiteral("firstStartDone"), true);
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -178,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Arrival>& info) { return std::string(info.param.name); });
 
 // The menu as the XEmbed tray shows it (the QMenu) with the default key registered: every visible entry.
-const QStringList visibleMenu{"Start Watching", "Stop Watching", "Pause", "Aç/Kapat kısayolu: ⇧⌘2",
+const QStringList visibleMenu{"Start Watching", "Stop Watching", "Pause", "Aç/Kapat kısayolu: Shift+Super+2",
                               "Preferences…",   "About Sorvane", "Quit"};
 
 QStringList visibleLabels(const std::vector<StatusNotifierTray::MenuEntry>& entries) {
@@ -263,7 +285,7 @@ TEST_F(StatusNotifierMenu, EveryEntryClickedThroughTheTrayDoesWhatTheMenuDoes) {
     }
 }
 
-// Another X client holding the application's default key, ⇧⌘2 (Shift+Super+2).
+// Another X client holding the application's default key, Shift+Super+2.
 class KeyHolder {
 public:
     KeyHolder()
@@ -282,19 +304,61 @@ private:
     std::unique_ptr<X11Connection> m_connection;
 };
 
-TEST(StatusNotifierMenuWithATakenKey, ShowsNoShortcutLine) {
+const QString firstStartGuide = QStringLiteral(
+    "Sorvane tepside: izlemeyi başlatmak için Shift+Super+2 ya da tepsi menüsündeki Start Watching.");
+const QString takenKeyNotice =
+    QStringLiteral("Shift+Super+2 kısayolu başka bir uygulamada; Tercihler'den başka bir kısayol seç.");
+
+// The application's heads-up notice with this text is on screen within `timeoutMs`.
+bool noticeShown(const QString& text, int timeoutMs = 10000) {
+    return processEventsUntil([&] { return visibleWindowNamed(text); }, timeoutMs);
+}
+
+TEST(StatusNotifierMenuWithATakenKey, SaysSoInTheShortcutLineTheLogAndANotice) {
     ScratchConfig config;
     KeyHolder other;
     ASSERT_TRUE(other.grabDefaultKey());
     Tray tray(TrayKind::statusNotifier);
     ASSERT_TRUE(tray.start());
     SorvaneProcess app;
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Kısayol kaydedilemedi")));
+    ASSERT_TRUE(app.waitForLog(
+        QStringLiteral("Kısayol kaydedilemedi: Shift+Super+2 (başka bir uygulama kullanıyor)")))
+        << app.log().toStdString();
+    EXPECT_TRUE(noticeShown(takenKeyNotice));
     const std::optional<StatusNotifierTray::Item> item = StatusNotifierTray::itemOf(app.processId());
     ASSERT_TRUE(item.has_value()) << app.log().toStdString();
     QStringList expected = visibleMenu;
-    expected.removeAll(QStringLiteral("Aç/Kapat kısayolu: ⇧⌘2"));
+    expected.replace(expected.indexOf(QStringLiteral("Aç/Kapat kısayolu: Shift+Super+2")),
+                     QStringLiteral("Aç/Kapat kısayolu: kısayol yok"));
     EXPECT_EQ(visibleLabels(StatusNotifierTray::menu(*item)), expected);
+}
+
+// A first start guides; the next start does not. With the key taken, the one notice says both, guide first.
+TEST(FirstStart, GuidesOnceAndNotAtTheNextStart) {
+    ScratchConfig config(User::new_);
+    Tray tray(TrayKind::statusNotifier);
+    ASSERT_TRUE(tray.start());
+    {
+        SorvaneProcess app;
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+        EXPECT_TRUE(noticeShown(firstStartGuide)) << app.log().toStdString();
+        ASSERT_TRUE(app.terminate());
+    }
+    SorvaneProcess app;
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    EXPECT_FALSE(noticeShown(firstStartGuide, 3000));
+}
+
+TEST(FirstStart, WithATakenKeyGuidesToTheMenuAndTellsTheKeyInOneNotice) {
+    ScratchConfig config(User::new_);
+    KeyHolder other;
+    ASSERT_TRUE(other.grabDefaultKey());
+    SorvaneProcess app;
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    EXPECT_TRUE(noticeShown(
+        QStringLiteral("Sorvane tepside: izlemeyi başlatmak için tepsi menüsündeki Start Watching. ") +
+        takenKeyNotice))
+        << app.log().toStdString();
 }
 
 // The panel's colour where it shows behind the icon (its corner), and the icon's pixel that stands out most

@@ -57,7 +57,7 @@ int PortalHotKeyBackEnd::registerHotKey(const KeyCombo& combo, HotKeyIdentity id
         return 0;
     }
     const Refusal status =
-        m_shortcuts.status() == PortalGlobalShortcuts::Status::unavailable ? shortcutsUnavailable : refused;
+        m_shortcuts.status() == PortalGlobalShortcuts::Status::unavailable ? shortcutsUnavailable : declined;
     m_shortcuts.unregister(); // a refused registration leaves nothing behind
     return status;
 }
@@ -74,7 +74,7 @@ void PortalHotKeyBackEnd::handleStatusChanged() {
     m_accepted = false;
     m_shortcuts.unregister();
     if (onRefused)
-        onRefused(refused);
+        onRefused(declined);
 }
 
 QString PortalHotKeyBackEnd::preferredTrigger(const KeyCombo& combo) {

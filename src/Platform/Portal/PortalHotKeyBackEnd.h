@@ -14,13 +14,13 @@ public:
     explicit PortalHotKeyBackEnd(QDBusConnection bus = QDBusConnection::sessionBus());
 
     // 0 when the desktop has been asked to bind the shortcut (it answers later; a refusal then is reported
-    // through onRefused), shortcutsUnavailable when there is no portal or it lacks GlobalShortcuts, refused
-    // when the desktop declined at once: nothing stays registered then.
+    // through onRefused), shortcutsUnavailable when there is no portal or it lacks GlobalShortcuts, declined
+    // when the desktop turned it down at once: nothing stays registered then.
     int registerHotKey(const KeyCombo& combo, HotKeyIdentity identity) override;
     void unregisterHotKey() override;
 
-    // The portal's notation of a combination's key: modifiers joined by '+' (LOGO for ⌘, CTRL, ALT, SHIFT),
-    // the key last by its keysym name ("LOGO+SHIFT+2", "CTRL+ALT+F5", "ALT+Return").
+    // The portal's notation of a combination's key: modifiers joined by '+' (LOGO for Super, CTRL, ALT,
+    // SHIFT), the key last by its keysym name ("LOGO+SHIFT+2", "CTRL+ALT+F5", "ALT+Return").
     static QString preferredTrigger(const KeyCombo& combo);
 
     const PortalGlobalShortcuts& shortcuts() const { return m_shortcuts; }

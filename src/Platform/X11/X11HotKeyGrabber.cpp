@@ -108,7 +108,7 @@ int X11HotKeyGrabber::registerHotKey(const KeyCombo& combo, HotKeyIdentity ident
     }
     if (!grabbed) {
         ungrab(variants); // releases only our own grabs; another client's stay
-        return refused;
+        return taken;
     }
     m_grabs = std::move(variants);
     m_keycode = xcb_keycode_t(*keycode);

@@ -8,19 +8,19 @@
 
 // The system-wide hot key on X11: a passive key grab on the root window of the application's own xcb
 // connection, for the combination with and without Caps Lock and Num Lock. Presses are picked out of the
-// application's native event stream. ⌘ is the Super key (Mod4), ⌥ is Alt (Mod1).
+// application's native event stream. Super is Mod4, Alt is Mod1.
 class X11HotKeyGrabber final : public HotKeyBackEnd, private QAbstractNativeEventFilter {
 public:
     // `connection` must be the one the application's event loop reads (Qt's xcb connection).
     X11HotKeyGrabber(xcb_connection_t* connection, xcb_window_t root);
     ~X11HotKeyGrabber() override;
 
-    // Refusals: keyWithoutKeycode when the server's keyboard has no keycode for the key, refused when the
+    // Refusals: keyWithoutKeycode when the server's keyboard has no keycode for the key, taken when the
     // server turns a grab down (another client holds the combination).
     int registerHotKey(const KeyCombo& combo, HotKeyIdentity identity) override;
     void unregisterHotKey() override;
 
-    // The X11 modifier mask of a combination's ⌃⌥⇧⌘ bits.
+    // The X11 modifier mask of a combination's four modifier bits.
     static uint16_t x11Modifiers(quint32 carbonModifiers);
 
 private:

@@ -3,6 +3,26 @@
 #include "Platform/MainQueue.h"
 #include "Utilities/Log.h"
 
+namespace {
+
+// The cause of a refusal in words, as the log names it.
+QString refusalCause(int refusal) {
+    switch (refusal) {
+    case HotKeyBackEnd::taken:
+        return QStringLiteral("başka bir uygulama kullanıyor");
+    case HotKeyBackEnd::shortcutsUnavailable:
+        return QStringLiteral("masaüstü genel kısayol sunmuyor");
+    case HotKeyBackEnd::keyWithoutKeycode:
+        return QStringLiteral("tuş bu klavyede yok");
+    case HotKeyBackEnd::declined:
+        return QStringLiteral("masaüstü reddetti");
+    default:
+        return QStringLiteral("bilinmeyen neden, kod %1").arg(refusal);
+    }
+}
+
+} // namespace
+
 std::shared_ptr<GlobalHotKeyManager> GlobalHotKeyManager::create(std::unique_ptr<HotKeyBackEnd> backEnd) {
     std::shared_ptr<GlobalHotKeyManager> manager(new GlobalHotKeyManager(std::move(backEnd)));
     manager->installHandler();
@@ -65,7 +85,7 @@ void GlobalHotKeyManager::handleRefusal(int status) {
 
 void GlobalHotKeyManager::logRefusal(const KeyCombo& combo, int status) const {
     qCCritical(Log::app()).noquote()
-        << QStringLiteral("Kısayol kaydedilemedi: %1 (%2)").arg(combo.displayString()).arg(status);
+        << QStringLiteral("Kısayol kaydedilemedi: %1 (%2)").arg(combo.displayString(), refusalCause(status));
 }
 
 void GlobalHotKeyManager::unregisterHotKey() {

@@ -18,9 +18,10 @@ class HotKeyBackEnd {
 public:
     // Why a service turned a combination down, as registerHotKey() and onRefused report it.
     enum Refusal : int {
-        refused = 1,          // another program holds the combination, or the desktop declined it
+        taken = 1,            // another program holds the combination (X11: its grab came first)
         shortcutsUnavailable, // this desktop offers the process no system-wide shortcut service
         keyWithoutKeycode,    // the key has no keycode on this keyboard
+        declined,             // the desktop's shortcut service turned the combination down
     };
 
     virtual ~HotKeyBackEnd() = default;

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLocale>
+#include <QStringList>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,6 +23,8 @@ const std::unordered_map<quint32, QString>& functionKeyNames() {
     return names;
 }
 
+// The labels stored for keys that type no printable character. They stay as they are so that every version
+// of Sorvane reads a stored combination alike; the user sees the names of linuxKeyNames().
 const std::unordered_map<quint32, QString>& otherKeyNames() {
     static const std::unordered_map<quint32, QString> names = {
         {49, QStringLiteral("Space")},   {36, QStringLiteral("\u21A9")},  {48, QStringLiteral("\u21E5")},
@@ -31,8 +34,41 @@ const std::unordered_map<quint32, QString>& otherKeyNames() {
     return names;
 }
 
-// The digits 3, 4, 6 and 5 with ⌘⇧ alone have always been refused; the rule stays so that every version of
-// Sorvane accepts the same combinations and a stored one stays valid in all of them.
+// The words Linux desktops use for the keys that are not shown by the character they type: GNOME's names
+// (the X keysym's, with spaces), keypad keys as "KP 5", "KP Add".
+const std::unordered_map<quint32, QString>& linuxKeyNames() {
+    static const std::unordered_map<quint32, QString> names = [] {
+        std::unordered_map<quint32, QString> all = {
+            {105, QStringLiteral("F13")},         {107, QStringLiteral("F14")},
+            {113, QStringLiteral("F15")},         {106, QStringLiteral("F16")},
+            {64, QStringLiteral("F17")},          {79, QStringLiteral("F18")},
+            {80, QStringLiteral("F19")},          {90, QStringLiteral("F20")},
+            {49, QStringLiteral("Space")},        {36, QStringLiteral("Return")},
+            {48, QStringLiteral("Tab")},          {53, QStringLiteral("Escape")},
+            {51, QStringLiteral("Backspace")},    {117, QStringLiteral("Delete")},
+            {114, QStringLiteral("Insert")},      {115, QStringLiteral("Home")},
+            {119, QStringLiteral("End")},         {116, QStringLiteral("Page Up")},
+            {121, QStringLiteral("Page Down")},   {123, QStringLiteral("Left")},
+            {124, QStringLiteral("Right")},       {125, QStringLiteral("Down")},
+            {126, QStringLiteral("Up")},          {82, QStringLiteral("KP 0")},
+            {83, QStringLiteral("KP 1")},         {84, QStringLiteral("KP 2")},
+            {85, QStringLiteral("KP 3")},         {86, QStringLiteral("KP 4")},
+            {87, QStringLiteral("KP 5")},         {88, QStringLiteral("KP 6")},
+            {89, QStringLiteral("KP 7")},         {91, QStringLiteral("KP 8")},
+            {92, QStringLiteral("KP 9")},         {65, QStringLiteral("KP Decimal")},
+            {67, QStringLiteral("KP Multiply")},  {69, QStringLiteral("KP Add")},
+            {78, QStringLiteral("KP Subtract")},  {75, QStringLiteral("KP Divide")},
+            {81, QStringLiteral("KP Equal")},     {76, QStringLiteral("KP Enter")},
+            {95, QStringLiteral("KP Separator")}, {71, QStringLiteral("Num Lock")},
+        };
+        all.insert(functionKeyNames().begin(), functionKeyNames().end());
+        return all;
+    }();
+    return names;
+}
+
+// The digits 3, 4, 6 and 5 with Shift+Super alone have always been refused; the rule stays so that every
+// version of Sorvane accepts the same combinations and a stored one stays valid in all of them.
 const std::unordered_set<quint32>& systemReservedWithCmdShift() {
     static const std::unordered_set<quint32> keyCodes = {20, 21, 22, 23};
     return keyCodes;
@@ -96,16 +132,17 @@ std::optional<KeyCombo> fail(Error* error, const QString& description) {
 } // namespace
 
 QString KeyCombo::displayString() const {
-    QString text;
-    if (carbonModifiers & controlKey)
-        text += QStringLiteral("\u2303");
-    if (carbonModifiers & optionKey)
-        text += QStringLiteral("\u2325");
+    QStringList parts;
     if (carbonModifiers & shiftKey)
-        text += QStringLiteral("\u21E7");
+        parts << QStringLiteral("Shift");
+    if (carbonModifiers & controlKey)
+        parts << QStringLiteral("Ctrl");
+    if (carbonModifiers & optionKey)
+        parts << QStringLiteral("Alt");
     if (carbonModifiers & cmdKey)
-        text += QStringLiteral("\u2318");
-    return text + keyLabel;
+        parts << QStringLiteral("Super");
+    parts << nameOf(linuxKeyNames(), keyCode).value_or(keyLabel);
+    return parts.join(u'+');
 }
 
 std::optional<KeyCombo> KeyCombo::fromKeyPress(const KeyPress& press) {

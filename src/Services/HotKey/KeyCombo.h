@@ -15,8 +15,8 @@ struct KeyPress {
     std::optional<QString> characters;
 };
 
-// One keyboard shortcut: a key position, the held modifiers as a mask of the bits below, and the text that
-// shows the key ("⇧⌘2").
+// One keyboard shortcut: a key position, the held modifiers as a mask of the bits below (command is the
+// Super key, option is Alt), and the text that the key types ("2").
 struct KeyCombo {
     static constexpr quint32 cmdKey = 0x100;
     static constexpr quint32 shiftKey = 0x200;
@@ -29,7 +29,9 @@ struct KeyCombo {
 
     bool operator==(const KeyCombo&) const = default;
 
-    // The modifier symbols in the order ⌃⌥⇧⌘, then the label, without separators.
+    // The words Linux desktops show, joined by '+': the modifiers in the order Shift, Ctrl, Alt, Super, then
+    // the key's name ("Shift+Super+2", "Ctrl+Alt+Return", "F5"). A key is named by its position where it
+    // has a name of its own (Return, Page Up, KP 5, F1 …), otherwise by its label.
     QString displayString() const;
 
     // The combination a press makes, or nothing when the press is refused as a shortcut.
@@ -40,7 +42,7 @@ struct KeyCombo {
     // fromKeyPress, and a label that is not blank. A stored combination that is not is never registered.
     bool isRecordable() const;
 
-    // ⇧⌘2
+    // Shift+Super+2
     static KeyCombo defaultToggle();
 
     // Compact UTF-8 JSON with the members "keyCode", "carbonModifiers" and "keyLabel".

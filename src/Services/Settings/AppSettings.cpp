@@ -67,6 +67,8 @@ const auto& storedSettings() {
                                 KeyCombo::defaultToggle(), comboFrom, storedCombo},
         StoredSetting<bool>{&AppSettings::autoStartWatching, QStringLiteral("autoStartWatching"), false,
                             boolFrom, storedBool},
+        StoredSetting<bool>{&AppSettings::firstStartDone, QStringLiteral("firstStartDone"), false, boolFrom,
+                            storedBool},
     };
     return settings;
 }

@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-// The user's settings and the settings-related state the preferences window shows. Three settings persist
+// The user's settings and the settings-related state the preferences window shows. Four settings persist
 // in an INI file; every assignment of one of them reaches the disk before the assignment returns. All
-// seven properties publish their assignments (see Observable). Main thread only.
+// eight properties publish their assignments (see Observable). Main thread only.
 class AppSettings {
 public:
     // Reads the persisted settings from the INI file at `filePath`; writes nothing.
@@ -25,6 +25,9 @@ public:
     Observable<bool> hotKeyEnabled;
     Observable<KeyCombo> toggleHotKey;
     Observable<bool> autoStartWatching;
+    // Whether the user has been shown how to start watching, or has watched: then a start says nothing.
+    // False in a file written before it existed.
+    Observable<bool> firstStartDone;
     // Not kept in the file.
     Observable<bool> isRecordingShortcut{false};
     Observable<std::optional<QString>> hotKeyError{std::nullopt};

@@ -11,7 +11,7 @@ std::shared_ptr<HUDController> HUDController::create() {
 HUDController::HUDController() = default;
 HUDController::~HUDController() = default;
 
-void HUDController::show(const QString& message, const QString& symbol) {
+void HUDController::show(const QString& message, const QString& symbol, double seconds) {
     hide();
     auto* view = new HUDView(message, symbol);
     view->adjustSize();
@@ -19,13 +19,13 @@ void HUDController::show(const QString& message, const QString& symbol) {
     view->resize(size);
     m_panel.reset(
         new FloatingPanel(view, FloatingPanel::Shape::capsule, 0, FloatingPanel::Input::clickThrough));
-    m_panel->setWindowTitle(message);
+    m_panel->setWindowTitle(QString(message).replace(u'\n', u' '));
     m_panel->showAt(placeOnPrimaryScreen(size, panelOrigin), size);
     m_hideWork = std::make_unique<DelayedWorkItem>([weak = weak_from_this()] {
         if (const std::shared_ptr<HUDController> self = weak.lock())
             self->hide();
     });
-    m_hideWork->schedule(visibleFor);
+    m_hideWork->schedule(seconds);
 }
 
 void HUDController::hide() {

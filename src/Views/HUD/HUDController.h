@@ -10,17 +10,20 @@
 
 class DelayedWorkItem;
 
-// Flashes a short notice (a symbol and one line of text) on a capsule near the bottom of the primary
-// screen for 1.2 seconds. It takes no focus and lets clicks through; a new notice replaces the old at once.
+// Flashes a short notice (a symbol and a line of text) on a capsule near the bottom of the primary screen
+// for 1.2 seconds, or advice (a line or two to read) for 6 seconds. It takes no focus and lets clicks
+// through; a new notice replaces the old at once.
 class HUDController : public std::enable_shared_from_this<HUDController> {
 public:
-    static constexpr double visibleFor = 1.2; // seconds
+    static constexpr double visibleFor = 1.2;       // seconds
+    static constexpr double adviceVisibleFor = 6.0; // seconds
 
     static std::shared_ptr<HUDController> create();
     ~HUDController();
 
-    // Shows `message` next to the symbol named `symbol` (see Symbols), replacing any notice on screen.
-    void show(const QString& message, const QString& symbol);
+    // Shows `message` next to the symbol named `symbol` (see Symbols) for `seconds`, replacing any notice on
+    // screen. The message's lines are the window's title, joined by spaces.
+    void show(const QString& message, const QString& symbol, double seconds = visibleFor);
 
     // The panel's size for the content's fitting size: 220 × 52 when the content is implausibly small.
     static QSize panelSize(const QSize& fittingSize);

@@ -12,7 +12,8 @@
 #include <QWindow>
 
 const QString ShortcutRecorder::recordingText = QStringLiteral("Tuşlara bas…");
-const QString ShortcutRecorder::refusedHint = QStringLiteral("Ör. ⇧⌘ + tuş, ⌥ + tuş, ⌃ + tuş veya F1–F12");
+const QString ShortcutRecorder::refusedHint =
+    QStringLiteral("Örn. Shift+Super + tuş, Alt + tuş, Ctrl + tuş veya F1–F12");
 const QString ShortcutRecorder::toolTipText = QStringLiteral("Değiştirmek için tıkla, yeni kısayola bas");
 
 namespace {
