@@ -176,6 +176,26 @@ TEST_F(PopupStackTest, PopupsKeepTheirPlacesWhileThePointerIsOverThem) {
     expectStackedFromTheCorner(shownPopups());
 }
 
+// Run on a screen 300 high (small-screen.json), which holds two popups but not three.
+using PopupStackOnASmallScreen = PopupStackTest;
+
+TEST_F(PopupStackOnASmallScreen, ShowsFewerAtOnceAndTheRestWait) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(area.height(), 300);
+    present({address, phone, mail, fourth});
+    std::vector<ShownPopup> shown = shownPopups();
+    EXPECT_EQ(texts(shown), QStringList({address, phone}));
+    EXPECT_EQ(marks(shown), QStringList({"", "+2"}));
+    expectStackedFromTheCorner(shown);
+    EXPECT_LE(shown.back().place.bottom() + 1, area.bottom() + 1 - 16);
+
+    buttonOf(address, "dismissButton")->click();
+    shown = shownPopups();
+    EXPECT_EQ(texts(shown), QStringList({phone, mail}));
+    EXPECT_EQ(marks(shown), QStringList({"", "+1"}));
+    expectStackedFromTheCorner(shown);
+}
+
 TEST(PopupWindowControllerTest, EveryButtonClosesThePopup) {
     UrlOpenRecorder opener;
     const auto popup = makePopupController();
