@@ -46,18 +46,20 @@ std::vector<ShownPopup> shownPopups() {
     return shown;
 }
 
-QStringList texts(const std::vector<ShownPopup>& shown) {
+// One field of each popup, top to bottom.
+QStringList column(const std::vector<ShownPopup>& shown, QString ShownPopup::*field) {
     QStringList list;
     for (const ShownPopup& popup : shown)
-        list << popup.text;
+        list << popup.*field;
     return list;
 }
 
+QStringList texts(const std::vector<ShownPopup>& shown) {
+    return column(shown, &ShownPopup::text);
+}
+
 QStringList marks(const std::vector<ShownPopup>& shown) {
-    QStringList list;
-    for (const ShownPopup& popup : shown)
-        list << popup.mark;
-    return list;
+    return column(shown, &ShownPopup::mark);
 }
 
 // The first popup 16 inside the top-right corner of the screen's available area, each next one 8 below the
