@@ -48,7 +48,6 @@ int main(int argc, char** argv) {
     if (arguments.value(0) == QLatin1String("popup") && arguments.size() == 2) {
         const QString payload = arguments.at(1);
         showAgain = [&popup, payload] {
-            popup->dismiss();
             popup->present(DetectedCode(payload, CodeType::classify(payload), {}, 0));
         };
     } else if (arguments.value(0) == QLatin1String("notice") && arguments.size() == 3) {
