@@ -85,7 +85,9 @@ class PopupStackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QCursor::setPos(0, 0); // away from the popups
-        popup->onUserDismiss = [this](const DetectedCode& code) { dismissedByUser << code.payload; };
+        popup->onUserDismiss = [this](const DetectedCode& code) {
+            dismissedByUser << code.payload;
+        };
     }
     void TearDown() override { popup->dismiss(); }
 

@@ -39,8 +39,8 @@ TEST(PanelPlacementTest, PopupsStackDownFromTheCornerAsFarAsTheVisibleFrameHolds
         qsizetype fitting;
     };
     const std::vector<Case> cases{
-        {QRectF(0, 0, 1440, 875), 3},  {QRectF(100, 48, 1000, 400), 2}, {QRectF(0, 0, 800, 310), 2},
-        {QRectF(0, 0, 800, 309), 1},   {QRectF(0, 0, 800, 100), 1},
+        {QRectF(0, 0, 1440, 875), 3}, {QRectF(100, 48, 1000, 400), 2}, {QRectF(0, 0, 800, 310), 2},
+        {QRectF(0, 0, 800, 309), 1},  {QRectF(0, 0, 800, 100), 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PopupWindowController::fittingCount(c.frame, sizes), c.fitting) << c.frame.height();

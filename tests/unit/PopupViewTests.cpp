@@ -18,9 +18,8 @@ namespace {
 class PopupViewTest : public ::testing::Test {
 protected:
     std::unique_ptr<PopupViewModel> viewModelFor(const QString& payload) {
-        return std::make_unique<PopupViewModel>(codeOf(payload), registry, [this](PopupViewModel::Closing how) {
-            closings.push_back(how);
-        });
+        return std::make_unique<PopupViewModel>(
+            codeOf(payload), registry, [this](PopupViewModel::Closing how) { closings.push_back(how); });
     }
 
     std::unique_ptr<PopupView> viewFor(const QString& payload) {

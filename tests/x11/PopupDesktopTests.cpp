@@ -1,9 +1,10 @@
 // The popup and the heads-up notice on a real X server with a window manager: positions as the X server
-// has them, the keyboard focus, clicks, the clipboard and the desktop's URL opener.
+// has them, the keyboard focus, clicks, the clipboard and the desktop's URL opener; popups stacked, each on
+// its own timer, for codes that the application finds on screen together or one after the other.
 #include "Actions/CodeActionRegistry.h"
+#include "Actions/URLActionHandler.h"
 #include "App/AppEnvironment.h"
 #include "App/SessionPlatformServices.h"
-#include "Actions/URLActionHandler.h"
 #include "Platform/FloatingPanel.h"
 #include "Views/HUD/HUDController.h"
 #include "Views/Popup/PopupWindowController.h"
@@ -515,7 +516,9 @@ void movePointerAway() {
 
 TEST_F(PopupDesktopTest, EachPopupClosesEightSecondsAfterItAppearedAndTheOneBelowMovesUp) {
     int userDismissals = 0;
-    popup->onUserDismiss = [&](const DetectedCode&) { ++userDismissals; };
+    popup->onUserDismiss = [&](const DetectedCode&) {
+        ++userDismissals;
+    };
     movePointerAway();
     QElapsedTimer firstClock;
     firstClock.start();
@@ -546,8 +549,9 @@ TEST_F(PopupDesktopTest, EachPopupClosesEightSecondsAfterItAppearedAndTheOneBelo
     ASSERT_TRUE(processEventsUntil([&] { return !isShown(firstWindow); }, 30000));
     EXPECT_GE(firstClock.elapsed(), 8000);
     EXPECT_TRUE(isShown(secondWindow));
-    EXPECT_TRUE(processEventsUntil([&] { return windowInfo(secondWindow)->geometry.topLeft() == top.topLeft(); }))
-        << "the second popup did not move up";
+    EXPECT_TRUE(processEventsUntil([&] {
+        return windowInfo(secondWindow)->geometry.topLeft() == top.topLeft();
+    })) << "the second popup did not move up";
     ASSERT_TRUE(processEventsUntil([&] { return !isShown(secondWindow); }, 30000));
     EXPECT_GE(secondClock.elapsed(), 8000);
     EXPECT_EQ(userDismissals, 0);
@@ -572,7 +576,8 @@ protected:
         QSize size;
         for (const QString& payload : payloads) {
             const QImage code = makeQrImage(payload, {.moduleSize = 6});
-            const QPoint position(codes.size() % 2 * (code.width() + 40), codes.size() / 2 * (code.height() + 40));
+            const QPoint position(codes.size() % 2 * (code.width() + 40),
+                                  codes.size() / 2 * (code.height() + 40));
             codes.push_back({code, position});
             size = size.expandedTo(QSize(position.x() + code.width(), position.y() + code.height()));
         }
@@ -598,8 +603,9 @@ TEST_F(WatchedCodesDesktopTest, FourCodesOfOneWindowAreAllShownThreeAtATimeWitho
     ASSERT_FALSE(focused.isEmpty());
     ASSERT_TRUE(terminal.typeLine(QStringLiteral("before")));
 
-    const QStringList payloads{QStringLiteral("https://example.com/bir"), QStringLiteral("https://example.org/iki"),
-                               QStringLiteral("tel:+905551112233"), QStringLiteral("mailto:ali@example.com")};
+    const QStringList payloads{QStringLiteral("https://example.com/bir"),
+                               QStringLiteral("https://example.org/iki"), QStringLiteral("tel:+905551112233"),
+                               QStringLiteral("mailto:ali@example.com")};
     auto codes = showCodes(payloads, QPoint(60, 200));
     std::vector<FloatingPanel*> shown = waitForShownPopups(3);
     ASSERT_EQ(shown.size(), 3u);

@@ -117,7 +117,7 @@ std::unique_ptr<PopupWindowController::Popup> PopupWindowController::makePopup(c
 
 void PopupWindowController::closePopup(quint64 id, bool dismissedByUser) {
     const auto closing = std::find_if(m_shown.begin(), m_shown.end(),
-                                       [id](const std::unique_ptr<Popup>& popup) { return popup->id == id; });
+                                      [id](const std::unique_ptr<Popup>& popup) { return popup->id == id; });
     if (closing == m_shown.end())
         return;
     QRect stackArea;
