@@ -502,7 +502,9 @@ void expectStackedInTheCorner(const std::vector<FloatingPanel*>& popups) {
     int top = area.y() + 16;
     for (const FloatingPanel* popup : popups) {
         SCOPED_TRACE(popupText(popup).toStdString());
-        const QRect place = windowInfo(popup->winId())->geometry;
+        const std::optional<WindowInfo> info = windowInfo(popup->winId());
+        ASSERT_TRUE(info && info->viewable);
+        const QRect place = info->geometry;
         EXPECT_EQ(place.x() + place.width(), area.x() + area.width() - 16);
         EXPECT_EQ(place.y(), top);
         top = place.y() + place.height() + 8;
@@ -550,7 +552,8 @@ TEST_F(PopupDesktopTest, EachPopupClosesEightSecondsAfterItAppearedAndTheOneBelo
     EXPECT_GE(firstClock.elapsed(), 8000);
     EXPECT_TRUE(isShown(secondWindow));
     EXPECT_TRUE(processEventsUntil([&] {
-        return windowInfo(secondWindow)->geometry.topLeft() == top.topLeft();
+        const std::optional<WindowInfo> info = windowInfo(secondWindow);
+        return info && info->geometry.topLeft() == top.topLeft();
     })) << "the second popup did not move up";
     ASSERT_TRUE(processEventsUntil([&] { return !isShown(secondWindow); }, 30000));
     EXPECT_GE(secondClock.elapsed(), 8000);
