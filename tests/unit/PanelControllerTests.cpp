@@ -149,6 +149,15 @@ TEST_F(PopupStackTest, ShowsThreeBelowEachOtherAndCountsTheRestOnTheLowest) {
     EXPECT_EQ(dismissedByUser, QStringList({phone}));
 }
 
+TEST_F(PopupStackTest, BeyondAHundredWaitingCodesNewOnesAreDroppedAndLogged) {
+    LogCapture log;
+    for (int i = 0; i < 3 + PopupWindowController::maxWaiting + 1; ++i)
+        present({QStringLiteral("kod %1").arg(i)});
+    EXPECT_EQ(marks(shownPopups()), QStringList({"", "", "+100"}));
+    EXPECT_EQ(log.lines().count(QStringLiteral("Popup: Popup sırası dolu: yeni kod gösterilmedi")), 1);
+    EXPECT_FALSE(log.contains(QStringLiteral("kod 103")));
+}
+
 TEST_F(PopupStackTest, PopupsKeepTheirPlacesWhileThePointerIsOverThem) {
     present({address, phone, mail, fourth});
     const std::vector<ShownPopup> before = shownPopups();
