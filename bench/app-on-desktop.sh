@@ -33,11 +33,12 @@ wait_for_popup() {
     echo "$window"
 }
 
-# Clicks the popup's "Dismiss" button, at the right end of its bottom row, and waits for it to go.
+# Clicks the popup's "Dismiss" button, at the right end of its bottom row, and waits for it to go. The
+# pointer then leaves, as the next popup would keep its place free while the pointer stays there.
 dismiss_popup() {
     local window=$1 X Y WIDTH HEIGHT
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove $(( X + WIDTH - 16 - 24 )) $(( Y + HEIGHT - 16 - 10 )) click 1
+    xdotool mousemove $(( X + WIDTH - 16 - 24 )) $(( Y + HEIGHT - 16 - 10 )) click 1 mousemove 0 0
     for _ in $(seq 1 200); do [[ -z $(popup_window) ]] && return 0; sleep 0.02; done
     echo "$(basename "$0"): the popup did not go away" >&2; exit 1
 }

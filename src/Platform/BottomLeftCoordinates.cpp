@@ -18,10 +18,17 @@ QPoint BottomLeftCoordinates::toQtTopLeft(const QPointF& origin, const QSize& si
     return QPoint(qRound(origin.x()) + m_primary.x(), bottom - (qRound(origin.y()) + size.height()));
 }
 
-QPoint placeOnPrimaryScreen(const QSize& size, const PlacementRule& rule) {
+std::optional<PrimaryScreenArea> primaryScreenArea() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
-        return QPoint(0, 0);
+        return std::nullopt;
     const BottomLeftCoordinates coordinates(screen->geometry());
-    return coordinates.toQtTopLeft(rule(coordinates.fromQt(screenWorkArea(*screen)), size), size);
+    return PrimaryScreenArea{coordinates, coordinates.fromQt(screenWorkArea(*screen))};
+}
+
+QPoint placeOnPrimaryScreen(const QSize& size, const PlacementRule& rule) {
+    const std::optional<PrimaryScreenArea> area = primaryScreenArea();
+    if (!area)
+        return QPoint(0, 0);
+    return area->coordinates.toQtTopLeft(rule(area->visibleFrame, size), size);
 }

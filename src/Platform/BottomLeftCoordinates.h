@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <functional>
+#include <optional>
 
 // Global screen coordinates measured from the lower-left corner of the primary screen with y growing
 // upwards, in which panel placement rules are stated. Converted to and from Qt's coordinates (top-left
@@ -25,6 +26,15 @@ private:
 // A placement rule: the lower-left corner of a panel of `size` inside the screen's available area, both in
 // bottom-left coordinates.
 using PlacementRule = std::function<QPointF(const QRectF& visibleFrame, const QSizeF& size)>;
+
+// The primary screen's available area (the visible frame) in bottom-left coordinates, with the way back to
+// Qt's coordinates.
+struct PrimaryScreenArea {
+    BottomLeftCoordinates coordinates;
+    QRectF visibleFrame;
+};
+// Nothing when there is no screen.
+std::optional<PrimaryScreenArea> primaryScreenArea();
 
 // The top-left corner, in Qt's global coordinates, at which `rule` puts a panel of `size` on the primary
 // screen's work area (screenWorkArea()); (0, 0) when there is no screen.

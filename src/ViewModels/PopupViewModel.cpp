@@ -8,7 +8,7 @@
 #include <QMimeData>
 
 PopupViewModel::PopupViewModel(DetectedCode code, std::shared_ptr<const CodeActionRegistry> registry,
-                               std::function<void()> onDismiss)
+                               std::function<void(Closing)> onDismiss)
     : m_code(std::move(code))
     , m_registry(std::move(registry))
     , m_onDismiss(std::move(onDismiss)) {}
@@ -28,7 +28,7 @@ std::optional<QString> PopupViewModel::primaryActionTitle() const {
 void PopupViewModel::performPrimaryAction() {
     if (const std::shared_ptr<CodeActionHandler> handler = m_registry->handler(m_code))
         handler->performPrimaryAction(m_code);
-    close();
+    m_onDismiss(Closing::afterAction);
 }
 
 void PopupViewModel::copyPayload() {
@@ -44,9 +44,9 @@ void PopupViewModel::copyPayload() {
     } else {
         clipboard->setText(m_code.payload);
     }
-    close();
+    m_onDismiss(Closing::afterAction);
 }
 
-void PopupViewModel::close() {
-    m_onDismiss();
+void PopupViewModel::dismiss() {
+    m_onDismiss(Closing::dismissedByUser);
 }

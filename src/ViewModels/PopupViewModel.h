@@ -12,9 +12,12 @@ class CodeActionRegistry;
 // What the popup of one found code shows and does. Made once per popup; nothing in it changes.
 class PopupViewModel {
 public:
+    // How a popup was closed from within: after one of its actions, or by the user's "Dismiss".
+    enum class Closing { afterAction, dismissedByUser };
+
     // `onDismiss` closes the popup; every action ends with it.
     PopupViewModel(DetectedCode code, std::shared_ptr<const CodeActionRegistry> registry,
-                   std::function<void()> onDismiss);
+                   std::function<void(Closing)> onDismiss);
 
     const DetectedCode& code() const { return m_code; }
 
@@ -34,10 +37,11 @@ public:
     // Replaces the clipboard's contents with exactly the payload, as plain text, then closes the popup. A
     // payload that holds a secret is marked as one for clipboard managers (SecretPayload).
     void copyPayload();
-    void close();
+    // Closes the popup at the user's request, doing nothing with the code.
+    void dismiss();
 
 private:
     const DetectedCode m_code;
     const std::shared_ptr<const CodeActionRegistry> m_registry;
-    const std::function<void()> m_onDismiss;
+    const std::function<void(Closing)> m_onDismiss;
 };

@@ -27,6 +27,27 @@ TEST(PanelPlacementTest, PanelsArePlacedInTheVisibleFrame) {
     EXPECT_EQ(HUDController::panelOrigin(QRectF(100, 60, 1000, 800), QSizeF(300, 52)), QPointF(450, 180));
 }
 
+TEST(PanelPlacementTest, PopupsStackDownFromTheCornerAsFarAsTheVisibleFrameHolds) {
+    const std::vector<QSizeF> sizes{{320, 150}, {320, 120}, {320, 150}};
+    EXPECT_EQ(PopupWindowController::stackOrigins(QRectF(0, 0, 1440, 875), sizes),
+              (std::vector<QPointF>{{1104, 709}, {1104, 581}, {1104, 423}}));
+    EXPECT_EQ(PopupWindowController::stackOrigins(QRectF(100, 48, 1000, 400), sizes),
+              (std::vector<QPointF>{{764, 282}, {764, 154}, {764, -4}}));
+
+    // The lowest panel keeps 16 above the frame's bottom; the first is shown whatever the frame.
+    struct Case {
+        QRectF frame;
+        qsizetype fitting;
+    };
+    const std::vector<Case> cases{
+        {QRectF(0, 0, 1440, 875), 3}, {QRectF(100, 48, 1000, 400), 2}, {QRectF(0, 0, 800, 310), 2},
+        {QRectF(0, 0, 800, 309), 1},  {QRectF(0, 0, 800, 100), 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PopupWindowController::fittingCount(c.frame, sizes), c.fitting) << c.frame.height();
+    EXPECT_EQ(PopupWindowController::fittingCount(QRectF(0, 0, 800, 600), {}), 0);
+}
+
 TEST(PanelPlacementTest, BottomLeftCoordinatesMapToQtTopLeftAndBack) {
     // A 1440 × 900 primary screen with a 25 pixel bar at its top.
     const BottomLeftCoordinates screen(QRect(0, 0, 1440, 900));

@@ -18,7 +18,8 @@ namespace {
 class PopupViewTest : public ::testing::Test {
 protected:
     std::unique_ptr<PopupViewModel> viewModelFor(const QString& payload) {
-        return std::make_unique<PopupViewModel>(codeOf(payload), registry, [this] { ++dismissals; });
+        return std::make_unique<PopupViewModel>(
+            codeOf(payload), registry, [this](PopupViewModel::Closing how) { closings.push_back(how); });
     }
 
     std::unique_ptr<PopupView> viewFor(const QString& payload) {
@@ -51,7 +52,7 @@ protected:
     const std::shared_ptr<UrlOpenRecorder> opener = std::make_shared<UrlOpenRecorder>();
     const std::shared_ptr<const CodeActionRegistry> registry = std::make_shared<CodeActionRegistry>(
         std::vector<std::shared_ptr<CodeActionHandler>>{std::make_shared<URLActionHandler>(opener)});
-    int dismissals = 0;
+    std::vector<PopupViewModel::Closing> closings;
 };
 
 TEST_F(PopupViewTest, OnlyAWebAddressGetsThePrimaryButton) {
@@ -74,13 +75,13 @@ TEST_F(PopupViewTest, OpenLinkOpensTheAddressAndClosesThePopup) {
     button(*view, QStringLiteral("Open Link")).click();
     ASSERT_EQ(opener->opened.size(), 1);
     EXPECT_EQ(opener->opened.front().toString(), QStringLiteral("https://example.com/a?b=1&c=2"));
-    EXPECT_EQ(dismissals, 1);
+    EXPECT_EQ(closings, std::vector{PopupViewModel::Closing::afterAction});
 }
 
 TEST_F(PopupViewTest, APrimaryActionWithoutHandlerOpensNothingAndStillCloses) {
     viewModelFor(QStringLiteral("tel:+905551112233"))->performPrimaryAction();
     EXPECT_TRUE(opener->opened.isEmpty());
-    EXPECT_EQ(dismissals, 1);
+    EXPECT_EQ(closings, std::vector{PopupViewModel::Closing::afterAction});
 }
 
 TEST_F(PopupViewTest, CopyReplacesTheClipboardWithExactlyThePayloadAndCloses) {
@@ -90,10 +91,12 @@ TEST_F(PopupViewTest, CopyReplacesTheClipboardWithExactlyThePayloadAndCloses) {
     const auto view = viewFor(payload);
     button(*view, QStringLiteral("Copy")).click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), payload);
-    EXPECT_EQ(dismissals, 1);
+    EXPECT_EQ(closings, std::vector{PopupViewModel::Closing::afterAction});
 
+    // Only "Dismiss" tells that the user closed the popup without acting on the code.
     button(*view, QStringLiteral("Dismiss")).click();
-    EXPECT_EQ(dismissals, 2);
+    EXPECT_EQ(closings,
+              (std::vector{PopupViewModel::Closing::afterAction, PopupViewModel::Closing::dismissedByUser}));
 }
 
 TEST_F(PopupViewTest, MarkupInThePayloadIsShownAsLiteralText) {

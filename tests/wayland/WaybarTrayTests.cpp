@@ -88,7 +88,8 @@ TEST(WaybarTray, IconReachesTheLaterBarStandsOutOnItAndALeftClickOpensNoWindow) 
               << seen.ink.name().toStdString() << ", contrast " << seen.ratio() << ":1" << std::endl;
     EXPECT_GE(seen.ratio(), 3.0);
 
-    // waybar passes a left click on the icon on as Activate.
+    // The first start's notice goes by itself; then waybar passes a left click on the icon on as Activate.
+    ASSERT_TRUE(processEventsUntil([&] { return !swayShowsAWindowOf(app.processId()); }, 15000));
     ASSERT_TRUE(StatusNotifierTray::activate(*item, 1260, 14));
     processEventsFor(1500);
     EXPECT_FALSE(swayShowsAWindowOf(app.processId())) << "a left click opened a window";

@@ -1,7 +1,10 @@
 // The popup and the heads-up notice on a real X server with a window manager: positions as the X server
-// has them, the keyboard focus, clicks, the clipboard and the desktop's URL opener.
+// has them, the keyboard focus, clicks, the clipboard and the desktop's URL opener; popups stacked, each on
+// its own timer, for codes that the application finds on screen together or one after the other.
 #include "Actions/CodeActionRegistry.h"
 #include "Actions/URLActionHandler.h"
+#include "App/AppEnvironment.h"
+#include "App/SessionPlatformServices.h"
 #include "Platform/FloatingPanel.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11Replies.h"
@@ -11,12 +14,14 @@
 #include "support/Codes.h"
 #include "support/EventLoop.h"
 #include "support/QStringPrinting.h"
+#include "support/QrImages.h"
 #include "support/VisiblePanels.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
@@ -24,6 +29,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 // Readable failure messages for Qt strings.
@@ -122,6 +128,16 @@ int currentDesktop() {
     return text.section(QLatin1Char('='), 1).trimmed().toInt();
 }
 
+// Clicks the middle of a button with the real pointer, at the place the X server shows it.
+void click(FloatingPanel* panel, const char* buttonName) {
+    const QPushButton* button = panel->findChild<QPushButton*>(QLatin1String(buttonName));
+    ASSERT_NE(button, nullptr) << buttonName;
+    const QPoint offset = button->mapTo(panel, button->rect().center());
+    const QPoint at = windowInfo(panel->winId())->geometry.topLeft() + offset;
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+}
+
 class PopupDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -133,24 +149,15 @@ protected:
 
     void TearDown() override { popup->dismiss(); }
 
-    // Presents a code and waits until the X server shows its panel; returns the panel.
+    // Presents a code and waits until the X server shows its panel, the only one; returns the panel. (A
+    // popup just closed under the pointer keeps the place free for a moment.)
     FloatingPanel* presentAndWait(const QString& payload) {
         popup->present(codeOf(payload));
-        const std::vector<FloatingPanel*> panels = visiblePanels();
-        if (panels.size() != 1)
+        std::vector<FloatingPanel*> panels;
+        if (!processEventsUntil([&] { return (panels = visiblePanels()).size() == 1; }, 10000))
             return nullptr;
         const WId window = panels.front()->winId();
         return processEventsUntil([&] { return isShown(window); }, 10000) ? panels.front() : nullptr;
-    }
-
-    // Clicks the middle of a button with the real pointer, at the place the X server shows it.
-    static void click(FloatingPanel* panel, const char* buttonName) {
-        const QPushButton* button = panel->findChild<QPushButton*>(QLatin1String(buttonName));
-        ASSERT_NE(button, nullptr) << buttonName;
-        const QPoint offset = button->mapTo(panel, button->rect().center());
-        const QPoint at = windowInfo(panel->winId())->geometry.topLeft() + offset;
-        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                 QStringLiteral("click"), QStringLiteral("1")});
     }
 
     QTemporaryDir scratch;
@@ -548,26 +555,198 @@ TEST_F(PopupDesktopTest, ACopiedPasswordIsMarkedSecretForClipboardManagersAndPla
         << qPrintable(targets.join(QLatin1Char(' ')));
 }
 
-TEST_F(PopupDesktopTest, AnUntouchedPopupClosesAfterEightSecondsAndLaterCodesAreDropped) {
-    QElapsedTimer clock;
-    clock.start();
+// The popups that the X server shows, top to bottom.
+std::vector<FloatingPanel*> shownPopups() {
+    std::vector<std::pair<int, FloatingPanel*>> placed;
+    for (FloatingPanel* panel : visiblePanels()) {
+        const std::optional<WindowInfo> info = windowInfo(panel->winId());
+        if (panel->windowTitle() == QLatin1String("QR Bulundu") && info && info->viewable)
+            placed.emplace_back(info->geometry.y(), panel);
+    }
+    std::sort(placed.begin(), placed.end());
+    std::vector<FloatingPanel*> panels;
+    for (const auto& [y, panel] : placed)
+        panels.push_back(panel);
+    return panels;
+}
+
+std::vector<FloatingPanel*> waitForShownPopups(size_t count) {
+    std::vector<FloatingPanel*> shown;
+    processEventsUntil([&] { return (shown = shownPopups()).size() == count; }, 20000);
+    return shown;
+}
+
+QString popupText(const FloatingPanel* panel) {
+    return panel->findChild<QTextEdit*>(QStringLiteral("payloadText"))->toPlainText();
+}
+
+// The popup's "+N" mark, "" without one.
+QString waitingMark(const FloatingPanel* panel) {
+    const auto* mark = panel->findChild<QLabel*>(QStringLiteral("waitingMark"));
+    return mark->isVisible() ? mark->text() : QString();
+}
+
+// The popups 16 inside the top-right corner of the work area, each next one 8 below the one above, as the X
+// server has them.
+void expectStackedInTheCorner(const std::vector<FloatingPanel*>& popups) {
+    const QRect area = workArea();
+    int top = area.y() + 16;
+    for (const FloatingPanel* popup : popups) {
+        SCOPED_TRACE(popupText(popup).toStdString());
+        const std::optional<WindowInfo> info = windowInfo(popup->winId());
+        ASSERT_TRUE(info && info->viewable);
+        const QRect place = info->geometry;
+        EXPECT_EQ(place.x() + place.width(), area.x() + area.width() - 16);
+        EXPECT_EQ(place.y(), top);
+        top = place.y() + place.height() + 8;
+    }
+}
+
+// Moves the pointer to the screen's top-left corner, away from the popups.
+void movePointerAway() {
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+}
+
+TEST_F(PopupDesktopTest, EachPopupClosesEightSecondsAfterItAppearedAndTheOneBelowMovesUp) {
+    int userDismissals = 0;
+    popup->onUserDismiss = [&](const DetectedCode&) {
+        ++userDismissals;
+    };
+    movePointerAway();
+    QElapsedTimer firstClock;
+    firstClock.start();
     const QString markup =
         QStringLiteral("<b>kalın</b> <img src=\"file:///etc/hosts\"> <a href=\"x\">bağ</a>");
-    FloatingPanel* panel = presentAndWait(markup);
-    ASSERT_NE(panel, nullptr);
-    const WId window = panel->winId();
-    EXPECT_EQ(panel->findChild<QTextEdit*>()->toPlainText(), markup);
+    FloatingPanel* first = presentAndWait(markup);
+    ASSERT_NE(first, nullptr);
+    const WId firstWindow = first->winId();
+    EXPECT_EQ(popupText(first), markup);
+    const QRect top = windowInfo(firstWindow)->geometry;
 
+    processEventsFor(3000);
+    QElapsedTimer secondClock;
+    secondClock.start();
     popup->present(codeOf(QStringLiteral("https://example.com/ikinci")));
-    ASSERT_EQ(visiblePanels().size(), 1u);
-    EXPECT_EQ(visiblePanels().front(), panel);
-    EXPECT_EQ(panel->findChild<QTextEdit*>()->toPlainText(), markup);
+    const std::vector<FloatingPanel*> shown = waitForShownPopups(2);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], first);
+    EXPECT_EQ(popupText(shown[1]), QStringLiteral("https://example.com/ikinci"));
+    expectStackedInTheCorner(shown);
     EXPECT_EQ(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                       QStringLiteral("^QR Bulundu$")}),
-              QString::number(window));
+                       QStringLiteral("^QR Bulundu$")})
+                  .split(QLatin1Char('\n'))
+                  .size(),
+              2);
 
-    ASSERT_TRUE(processEventsUntil([&] { return !isShown(window); }, 30000));
-    EXPECT_GE(clock.elapsed(), 8000);
+    const WId secondWindow = shown[1]->winId();
+    ASSERT_TRUE(processEventsUntil([&] { return !isShown(firstWindow); }, 30000));
+    EXPECT_GE(firstClock.elapsed(), 8000);
+    EXPECT_TRUE(isShown(secondWindow));
+    EXPECT_TRUE(processEventsUntil([&] {
+        const std::optional<WindowInfo> info = windowInfo(secondWindow);
+        return info && info->geometry.topLeft() == top.topLeft();
+    })) << "the second popup did not move up";
+    ASSERT_TRUE(processEventsUntil([&] { return !isShown(secondWindow); }, 30000));
+    EXPECT_GE(secondClock.elapsed(), 8000);
+    EXPECT_EQ(userDismissals, 0);
+}
+
+// The application watching the screen: codes that a window shows reach the popups through the real capture
+// and detector.
+class WatchedCodesDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+        movePointerAway();
+        environment = AppEnvironment::create(makeSessionPlatformServices());
+        environment->startWatching();
+        ASSERT_TRUE(processEventsUntil([&] { return environment->state() == WatchState::watching; }, 20000));
+    }
+
+    // A window, which no window manager moves or focuses, showing codes of `payloads` side by side at `at`.
+    static std::unique_ptr<QLabel> showCodes(const QStringList& payloads, QPoint at) {
+        std::vector<Placed> codes;
+        QSize size;
+        for (const QString& payload : payloads) {
+            const QImage code = makeQrImage(payload, {.moduleSize = 6});
+            const QPoint position(codes.size() % 2 * (code.width() + 40),
+                                  codes.size() / 2 * (code.height() + 40));
+            codes.push_back({code, position});
+            size = size.expandedTo(QSize(position.x() + code.width(), position.y() + code.height()));
+        }
+        auto window = std::make_unique<QLabel>();
+        window->setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                               Qt::WindowDoesNotAcceptFocus);
+        window->setPixmap(QPixmap::fromImage(composeFrame(size, codes)));
+        window->adjustSize();
+        window->move(at);
+        window->show();
+        const WId id = window->winId();
+        EXPECT_TRUE(processEventsUntil([&] { return isShown(id); }, 20000));
+        return window;
+    }
+
+    QTemporaryDir scratch;
+    std::shared_ptr<AppEnvironment> environment;
+};
+
+TEST_F(WatchedCodesDesktopTest, FourCodesOfOneWindowAreAllShownThreeAtATimeWithoutTakingTheFocus) {
+    TypingTarget terminal(scratch.filePath(QStringLiteral("typed")));
+    const QString focused = terminal.focus();
+    ASSERT_FALSE(focused.isEmpty());
+    ASSERT_TRUE(terminal.typeLine(QStringLiteral("before")));
+
+    const QStringList payloads{QStringLiteral("https://example.com/bir"),
+                               QStringLiteral("https://example.org/iki"), QStringLiteral("tel:+905551112233"),
+                               QStringLiteral("mailto:ali@example.com")};
+    auto codes = showCodes(payloads, QPoint(60, 200));
+    std::vector<FloatingPanel*> shown = waitForShownPopups(3);
+    ASSERT_EQ(shown.size(), 3u);
+    QStringList seen;
+    for (const FloatingPanel* popup : shown)
+        seen << popupText(popup);
+    EXPECT_EQ(waitingMark(shown[0]), QString());
+    EXPECT_EQ(waitingMark(shown[1]), QString());
+    EXPECT_EQ(waitingMark(shown[2]), QStringLiteral("+1"));
+    expectStackedInTheCorner(shown);
+    EXPECT_EQ(xdotool({QStringLiteral("getwindowfocus")}), focused);
+    EXPECT_TRUE(terminal.typeLine(QStringLiteral("with three popups")));
+
+    // Dismissing the first brings in the fourth code at the bottom.
+    const WId dismissed = shown[0]->winId();
+    click(shown[0], "dismissButton");
+    ASSERT_TRUE(processEventsUntil([&] { return !isShown(dismissed); }));
+    movePointerAway();
+    ASSERT_TRUE(processEventsUntil([&] {
+        shown = shownPopups();
+        return shown.size() == 3 && !seen.contains(popupText(shown[2]));
+    }));
+    seen << popupText(shown[2]);
+    EXPECT_EQ(waitingMark(shown[2]), QString());
+    expectStackedInTheCorner(shown);
+    seen.sort();
+    QStringList expected = payloads;
+    expected.sort();
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(xdotool({QStringLiteral("getwindowfocus")}), focused);
+    EXPECT_TRUE(terminal.typeLine(QStringLiteral("after the click")));
+    EXPECT_EQ(terminal.typed(), QStringLiteral("before\nwith three popups\nafter the click\n"));
+}
+
+TEST_F(WatchedCodesDesktopTest, ACodeThatAppearsWhileAPopupIsUpIsShownBelowIt) {
+    auto first = showCodes({QStringLiteral("https://example.com/once")}, QPoint(60, 200));
+    std::vector<FloatingPanel*> shown = waitForShownPopups(1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(popupText(shown[0]), QStringLiteral("https://example.com/once"));
+
+    processEventsFor(3000);
+    auto second = showCodes({QStringLiteral("Sonra gelen kod")}, QPoint(60, 600));
+    shown = waitForShownPopups(2);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(popupText(shown[0]), QStringLiteral("https://example.com/once"));
+    EXPECT_EQ(popupText(shown[1]), QStringLiteral("Sonra gelen kod"));
+    expectStackedInTheCorner(shown);
 }
 
 } // namespace

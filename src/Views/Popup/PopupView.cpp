@@ -70,6 +70,15 @@ QBoxLayout* PopupView::makeHeader() {
     header->addWidget(symbol, 0, Qt::AlignVCenter);
     header->addWidget(title, 0, Qt::AlignVCenter);
     header->addStretch(1);
+    m_waitingMark = new QLabel;
+    m_waitingMark->setObjectName(QStringLiteral("waitingMark"));
+    m_waitingMark->setTextFormat(Qt::PlainText);
+    m_waitingMark->setFont(TextStyles::font(TextStyle::headline));
+    QPalette palette = m_waitingMark->palette();
+    palette.setColor(QPalette::WindowText, secondaryColor(palette));
+    m_waitingMark->setPalette(palette);
+    m_waitingMark->hide();
+    header->addWidget(m_waitingMark, 0, Qt::AlignVCenter);
     return header;
 }
 
@@ -119,9 +128,15 @@ QBoxLayout* PopupView::makeActions() {
     actions->addStretch(1);
     QPushButton* dismiss = makeButton(QStringLiteral("Dismiss"), "dismissButton");
     m_shortcuts.push_back({dismiss, QKeySequence(Qt::Key_Escape)});
-    connect(dismiss, &QPushButton::clicked, this, [this] { m_viewModel->close(); });
+    connect(dismiss, &QPushButton::clicked, this, [this] { m_viewModel->dismiss(); });
     actions->addWidget(dismiss);
     return actions;
+}
+
+void PopupView::showWaitingCount(qsizetype count) {
+    m_waitingMark->setText(QStringLiteral("+%1").arg(count));
+    m_waitingMark->setToolTip(QStringLiteral("Sırada %1 kod daha var").arg(count));
+    m_waitingMark->setVisible(count > 0);
 }
 
 bool PopupView::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,7 @@
 
 class PopupViewModel;
 class QBoxLayout;
+class QLabel;
 class QPushButton;
 
 // The content of the popup of one found code: a header, the payload on at most two lines, and the button
@@ -26,6 +27,9 @@ public:
     explicit PopupView(std::unique_ptr<PopupViewModel> viewModel, QWidget* parent = nullptr);
     ~PopupView() override;
 
+    // Marks the header with "+N" for `count` codes waiting to be shown after this one; no mark for 0.
+    void showWaitingCount(qsizetype count);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -42,5 +46,6 @@ private:
     void armShortcuts();
 
     const std::unique_ptr<PopupViewModel> m_viewModel;
+    QLabel* m_waitingMark = nullptr;
     std::vector<Shortcut> m_shortcuts; // not yet armed
 };
