@@ -98,9 +98,9 @@ protected:
             popup->present(codeOf(payload));
     }
 
-    const std::shared_ptr<PopupWindowController> popup = makePopupController();
+    const std::shared_ptr<UrlOpenRecorder> opener = std::make_shared<UrlOpenRecorder>();
+    const std::shared_ptr<PopupWindowController> popup = makePopupController(opener);
     QStringList dismissedByUser;
-    UrlOpenRecorder opener;
 };
 
 const QString address = QStringLiteral("https://example.com/ilk");
@@ -139,7 +139,7 @@ TEST_F(PopupStackTest, ShowsThreeBelowEachOtherAndCountsTheRestOnTheLowest) {
     EXPECT_EQ(marks(shown), QStringList({"", ""}));
     expectStackedFromTheCorner(shown);
     EXPECT_EQ(dismissedByUser, QStringList({phone}));
-    EXPECT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener->opened.size(), 1);
 
     // dismiss() closes them all and forgets what waits; it is no dismissal by the user.
     present({address, phone, mail});
