@@ -1,6 +1,6 @@
 // The work `sorvane scan` spends on one JPEG picture: the most that a progressive picture within the limit
 // on pixels times scans costs, and the refusal of one with thousands of scans, stray bytes before each.
-#include "App/PictureDecoder.h"
+#include "CommandLine/PictureDecoder.h"
 #include "support/ProgressiveJpeg.h"
 #include "support/QrImages.h"
 

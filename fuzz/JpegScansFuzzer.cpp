@@ -1,7 +1,7 @@
 // Counts the scans of arbitrary bytes as a JPEG stream and has libjpeg read the same bytes scan by scan: the
 // count may be higher than what libjpeg reads (it stops at errors that the count steps over) but never
 // lower, or a picture with many scans could get past the limit on them.
-#include "App/JpegScans.h"
+#include "CommandLine/JpegScans.h"
 
 #include <csetjmp>
 #include <cstdint>

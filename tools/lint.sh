@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Static analysis of src/: clang-tidy (checks in .clang-tidy) and cppcheck (options below; a rare false
-# positive is silenced in place with "// cppcheck-suppress ID" and the reason).
+# Static analysis of src/: the layers of its libraries (tools/check-layers.sh), clang-tidy (checks in
+# .clang-tidy) and cppcheck (options below; a rare false positive is silenced in place with
+# "// cppcheck-suppress ID" and the reason).
 # Usage: tools/lint.sh BUILD_DIR [JOBS]. BUILD_DIR must be configured and built (moc output, and
 # compile_commands.json). Exits non-zero on any finding.
 set -euo pipefail
@@ -15,6 +16,10 @@ mkdir -p "$lint_dir"
 sed -e 's/ -fvect-cost-model=dynamic//g' "$build/compile_commands.json" >"$lint_dir/compile_commands.json"
 
 status=0
+
+echo "layers: src/"
+# Includes point down the layers of libraries, to libraries linked, and never round in a circle.
+"$root/tools/check-layers.sh" "$root/src" || status=1
 
 echo "clang-tidy: src/"
 # Our sources only; moc output lives under the build tree and is not checked.

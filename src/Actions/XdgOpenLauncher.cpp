@@ -1,4 +1,4 @@
-#include "Platform/XdgOpenLauncher.h"
+#include "Actions/XdgOpenLauncher.h"
 
 #include "Utilities/Log.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/PlatformServices.h"
+#include "Platform/PlatformServices.h"
 
 #include <QObject>
 #include <QTimer>

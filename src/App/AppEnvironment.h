@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/PlatformServices.h"
 #include "Models/WatchState.h"
+#include "Platform/PlatformServices.h"
 #include "Utilities/Observable.h"
 
 #include <QString>

@@ -2,11 +2,11 @@
 
 #include "App/AppDelegate.h"
 #include "App/ControlCommand.h"
-#include "App/DisplayReachability.h"
 #include "App/RemoteControlService.h"
-#include "App/SessionPlatformServices.h"
-#include "Platform/SessionKind.h"
+#include "Platform/DisplayReachability.h"
+#include "Platform/SessionPlatformServices.h"
 #include "Utilities/Log.h"
+#include "Utilities/SessionKind.h"
 
 #include <QApplication>
 #include <QDBusConnection>

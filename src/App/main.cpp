@@ -1,7 +1,7 @@
 #include "App/ControlCommand.h"
-#include "App/ScanCommand.h"
 #include "App/SorvaneApp.h"
-#include "App/WatchCommand.h"
+#include "CommandLine/ScanCommand.h"
+#include "CommandLine/WatchCommand.h"
 #include "Utilities/LineEscaping.h"
 #include "Utilities/Log.h"
 

@@ -1,4 +1,4 @@
-#include "App/JpegScans.h"
+#include "CommandLine/JpegScans.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "App/PictureDecoder.h"
+#include "CommandLine/PictureDecoder.h"
 
-#include "App/JpegScans.h"
-#include "App/SvgReferences.h"
+#include "CommandLine/JpegScans.h"
+#include "CommandLine/SvgReferences.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,8 +1,8 @@
-#include "App/ScanCommand.h"
+#include "CommandLine/ScanCommand.h"
 
-#include "App/CodeLineFormatter.h"
-#include "App/PictureDecoder.h"
-#include "App/ScanInput.h"
+#include "CommandLine/CodeLineFormatter.h"
+#include "CommandLine/PictureDecoder.h"
+#include "CommandLine/ScanInput.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Services/ScreenCapture/CaptureConfiguration.h"
 #include "Services/ScreenCapture/FrameReducer.h"

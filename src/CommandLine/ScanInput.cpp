@@ -1,4 +1,4 @@
-#include "App/ScanInput.h"
+#include "CommandLine/ScanInput.h"
 
 #include <cerrno>
 #include <fcntl.h>

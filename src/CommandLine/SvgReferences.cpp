@@ -1,4 +1,4 @@
-#include "App/SvgReferences.h"
+#include "CommandLine/SvgReferences.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>

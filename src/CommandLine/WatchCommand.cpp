@@ -1,16 +1,16 @@
-#include "App/WatchCommand.h"
+#include "CommandLine/WatchCommand.h"
 
-#include "App/CodeLineFormatter.h"
-#include "App/DisplayReachability.h"
-#include "App/SessionPlatformServices.h"
+#include "CommandLine/CodeLineFormatter.h"
 #include "Coordinators/DetectionCoordinator.h"
-#include "Platform/MainQueue.h"
-#include "Platform/SerialQueue.h"
-#include "Platform/SessionKind.h"
+#include "Platform/DisplayReachability.h"
+#include "Platform/SessionPlatformServices.h"
 #include "Services/Dedup/CooldownTracker.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
 #include "Utilities/LineEscaping.h"
+#include "Utilities/MainQueue.h"
+#include "Utilities/SerialQueue.h"
+#include "Utilities/SessionKind.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #include "Coordinators/DetectionCoordinator.h"
 
-#include "Platform/MainQueue.h"
-#include "Platform/SerialQueue.h"
 #include "Services/Dedup/CooldownTracker.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Services/ScreenCapture/FrameProducing.h"
 #include "Utilities/Log.h"
+#include "Utilities/MainQueue.h"
+#include "Utilities/SerialQueue.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "App/DisplayReachability.h"
+#include "Platform/DisplayReachability.h"
 
 #include "Platform/X11/X11Connection.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Platform/TrayHostWatching.h"
 #include "Services/HotKey/HotKeyBackEnd.h"
 #include "Services/HotKey/KeyCharacters.h"
 #include "Services/Permissions/ScreenRecordingPermission.h"
 #include "Services/ScreenCapture/DisplayStream.h"
+#include "StatusBar/TrayHostWatching.h"
 
 #include <functional>
 #include <memory>

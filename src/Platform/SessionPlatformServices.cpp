@@ -1,17 +1,17 @@
-#include "App/SessionPlatformServices.h"
+#include "Platform/SessionPlatformServices.h"
 
-#include "App/SessionTrayHosts.h"
 #include "Platform/Portal/PipeWireDisplayStream.h"
 #include "Platform/Portal/PortalHotKeyBackEnd.h"
 #include "Platform/Portal/PortalScreenPermission.h"
 #include "Platform/Portal/RestoreTokenStore.h"
-#include "Platform/SessionKind.h"
 #include "Platform/X11/QtXcbConnection.h"
 #include "Platform/X11/X11DisplayStream.h"
 #include "Platform/X11/X11HotKeyGrabber.h"
 #include "Platform/X11/X11KeymapCharacters.h"
 #include "Platform/X11/X11ScreenRecordingPermission.h"
+#include "StatusBar/SessionTrayHosts.h"
 #include "Utilities/Log.h"
+#include "Utilities/SessionKind.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/PlatformServices.h"
+#include "Platform/PlatformServices.h"
 
 // The one place where the back ends of the desktop session this process runs in are chosen, by
 // Session::current(): on X11 the xcb screen stream, the X11 permission, key grabs on the application's xcb

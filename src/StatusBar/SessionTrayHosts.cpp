@@ -1,4 +1,4 @@
-#include "App/SessionTrayHosts.h"
+#include "StatusBar/SessionTrayHosts.h"
 
 #include "Platform/X11/X11SystemTrayWatcher.h"
 

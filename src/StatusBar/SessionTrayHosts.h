@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/StatusNotifierHostWatcher.h"
-#include "Platform/TrayHostWatching.h"
+#include "StatusBar/StatusNotifierHostWatcher.h"
+#include "StatusBar/TrayHostWatching.h"
 
 #include <QTimer>
 #include <memory>

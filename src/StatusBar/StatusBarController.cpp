@@ -1,9 +1,9 @@
 #include "StatusBar/StatusBarController.h"
 
-#include "Platform/OrdinaryWindow.h"
 #include "Services/Permissions/ScreenRecordingPermission.h"
 #include "StatusBar/StatusItemIconProvider.h"
-#include "Views/About/AboutWindow.h"
+#include "Views/AboutWindow.h"
+#include "Views/Panels/OrdinaryWindow.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,6 +1,6 @@
 #include "StatusBar/StatusItemIconProvider.h"
 
-#include "Platform/Symbols.h"
+#include "Views/Panels/Symbols.h"
 
 #include <QGuiApplication>
 #include <QIconEngine>

@@ -1,4 +1,4 @@
-#include "Platform/StatusNotifierHostWatcher.h"
+#include "StatusBar/StatusNotifierHostWatcher.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

@@ -1,8 +1,8 @@
-#include "Views/About/AboutWindow.h"
+#include "Views/AboutWindow.h"
 
-#include "Platform/OrdinaryWindow.h"
-#include "Platform/Symbols.h"
-#include "Platform/TextStyles.h"
+#include "Views/Panels/OrdinaryWindow.h"
+#include "Views/Panels/Symbols.h"
+#include "Views/Panels/TextStyles.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -5,7 +5,7 @@
 // test when nothing moves for 30 seconds.
 #include "App/AppDelegate.h"
 #include "App/AppEnvironment.h"
-#include "App/SessionPlatformServices.h"
+#include "Platform/SessionPlatformServices.h"
 #include "StatusBar/StatusBarController.h"
 #include "support/EventLoop.h"
 

@@ -1,6 +1,6 @@
 #include "support/FakePermission.h"
 
-#include "Platform/MainQueue.h"
+#include "Utilities/MainQueue.h"
 
 void FakePermission::request(std::function<void(bool granted)> completion) {
     ++requests;

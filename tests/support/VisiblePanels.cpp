@@ -1,6 +1,6 @@
 #include "support/VisiblePanels.h"
 
-#include "Platform/FloatingPanel.h"
+#include "Views/Panels/FloatingPanel.h"
 
 #include <QApplication>
 

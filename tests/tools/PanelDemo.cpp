@@ -4,8 +4,8 @@
 //   sorvane-panel-demo [--dark] notice MESSAGE SYMBOL     (shown again every second)
 #include "Actions/CodeActionRegistry.h"
 #include "Actions/URLActionHandler.h"
-#include "Platform/SessionKind.h"
-#include "Platform/XdgOpenLauncher.h"
+#include "Actions/XdgOpenLauncher.h"
+#include "Utilities/SessionKind.h"
 #include "Views/HUD/HUDController.h"
 #include "Views/Popup/PopupWindowController.h"
 

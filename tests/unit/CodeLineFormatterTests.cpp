@@ -1,4 +1,4 @@
-#include "App/CodeLineFormatter.h"
+#include "CommandLine/CodeLineFormatter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

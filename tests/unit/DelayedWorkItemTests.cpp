@@ -1,4 +1,4 @@
-#include "Platform/DelayedWorkItem.h"
+#include "Utilities/DelayedWorkItem.h"
 #include "support/EventLoop.h"
 
 #include <QElapsedTimer>

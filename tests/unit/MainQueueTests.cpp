@@ -1,4 +1,4 @@
-#include "Platform/MainQueue.h"
+#include "Utilities/MainQueue.h"
 #include "support/EventLoop.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "Platform/MiddleTruncation.h"
+#include "Views/Panels/MiddleTruncation.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

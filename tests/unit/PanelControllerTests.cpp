@@ -1,7 +1,7 @@
 #include "Actions/CodeActionRegistry.h"
 #include "Actions/URLActionHandler.h"
-#include "Platform/FloatingPanel.h"
 #include "Views/HUD/HUDController.h"
+#include "Views/Panels/FloatingPanel.h"
 #include "Views/Popup/PopupWindowController.h"
 #include "support/Codes.h"
 #include "support/EventLoop.h"

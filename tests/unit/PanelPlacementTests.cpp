@@ -1,6 +1,6 @@
-#include "Platform/BottomLeftCoordinates.h"
 #include "Platform/X11/X11WorkArea.h"
 #include "Views/HUD/HUDController.h"
+#include "Views/Panels/BottomLeftCoordinates.h"
 #include "Views/Popup/PopupWindowController.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Actions/CodeActionRegistry.h"
 #include "Actions/URLActionHandler.h"
-#include "Platform/MiddleTruncation.h"
 #include "ViewModels/PopupViewModel.h"
+#include "Views/Panels/MiddleTruncation.h"
 #include "Views/Popup/PopupView.h"
 #include "support/Codes.h"
 #include "support/UrlOpenRecorder.h"

@@ -1,4 +1,4 @@
-#include "Platform/ProcessMemory.h"
+#include "Utilities/ProcessMemory.h"
 #include "support/ResidentMemory.h"
 
 #include <cstdlib>

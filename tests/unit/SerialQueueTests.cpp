@@ -1,4 +1,4 @@
-#include "Platform/SerialQueue.h"
+#include "Utilities/SerialQueue.h"
 
 #include <atomic>
 #include <future>

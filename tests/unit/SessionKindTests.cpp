@@ -1,4 +1,4 @@
-#include "Platform/SessionKind.h"
+#include "Utilities/SessionKind.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The tray menu and icon: entries, order, key equivalents, enabling per state, the hiding rules, the icon.
-#include "Platform/Symbols.h"
 #include "StatusBar/StatusBarController.h"
 #include "StatusBar/StatusItemIconProvider.h"
-#include "Views/About/AboutWindow.h"
+#include "Views/AboutWindow.h"
+#include "Views/Panels/Symbols.h"
 #include "support/EventLoop.h"
 #include "support/FakePermission.h"
 #include "support/QStringPrinting.h"

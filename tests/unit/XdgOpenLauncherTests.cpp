@@ -1,4 +1,4 @@
-#include "Platform/XdgOpenLauncher.h"
+#include "Actions/XdgOpenLauncher.h"
 #include "support/EventLoop.h"
 #include "support/Files.h"
 #include "support/LogCapture.h"

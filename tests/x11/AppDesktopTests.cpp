@@ -4,11 +4,11 @@
 // preferences window when there is no tray. Set SORVANE_SCREENSHOTS to a folder to keep screenshots.
 #include "App/AppDelegate.h"
 #include "App/AppEnvironment.h"
-#include "App/SessionPlatformServices.h"
-#include "Platform/FloatingPanel.h"
+#include "Platform/SessionPlatformServices.h"
 #include "Services/Settings/AppSettings.h"
 #include "StatusBar/StatusBarController.h"
-#include "Views/About/AboutWindow.h"
+#include "Views/AboutWindow.h"
+#include "Views/Panels/FloatingPanel.h"
 #include "Views/Preferences/PreferencesWindowController.h"
 #include "support/ControlObject.h"
 #include "support/EventLoop.h"
@@ -34,9 +34,9 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTextEdit>
 #include <QTimer>
-#include <QTemporaryFile>
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // SORVANE_SCREENSHOTS to a folder to keep the screenshots of the icon on the panels.
 #include "App/AppDelegate.h"
 #include "App/AppEnvironment.h"
-#include "App/SessionPlatformServices.h"
+#include "Platform/SessionPlatformServices.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11SystemTrayWatcher.h"
 #include "Services/Settings/AppSettings.h"

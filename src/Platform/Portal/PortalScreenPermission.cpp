@@ -1,6 +1,6 @@
 #include "Platform/Portal/PortalScreenPermission.h"
 
-#include "Platform/MainQueue.h"
+#include "Utilities/MainQueue.h"
 
 #include <QProcess>
 

@@ -3,8 +3,8 @@
 #include "Platform/Portal/KeptScreenCast.h"
 #include "Platform/Portal/PortalScreenCast.h"
 #include "Platform/Portal/RestoreTokenStore.h"
-#include "Platform/SerialQueue.h"
 #include "Services/Permissions/ScreenRecordingPermission.h"
+#include "Utilities/SerialQueue.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "Platform/X11/X11ScreenRecordingPermission.h"
 
-#include "Platform/MainQueue.h"
 #include "Platform/X11/X11Connection.h"
+#include "Utilities/MainQueue.h"
 
 X11ScreenRecordingPermission::X11ScreenRecordingPermission(QString display)
     : m_display(std::move(display)) {}

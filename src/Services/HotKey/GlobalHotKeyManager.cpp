@@ -1,7 +1,7 @@
 #include "Services/HotKey/GlobalHotKeyManager.h"
 
-#include "Platform/MainQueue.h"
 #include "Utilities/Log.h"
+#include "Utilities/MainQueue.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
 
-#include "Platform/ProcessMemory.h"
 #include "Services/ScreenCapture/CaptureError.h"
 #include "Services/ScreenCapture/FrameHash.h"
 #include "Services/ScreenCapture/FrameReducer.h"
 #include "Services/ScreenCapture/NativeScale.h"
 #include "Utilities/Log.h"
+#include "Utilities/ProcessMemory.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Platform/SerialQueue.h"
 #include "Services/ScreenCapture/CaptureConfiguration.h"
 #include "Services/ScreenCapture/DisplayStream.h"
 #include "Services/ScreenCapture/FrameMemory.h"
 #include "Services/ScreenCapture/FrameProducing.h"
+#include "Utilities/SerialQueue.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "Views/HUD/HUDController.h"
 
-#include "Platform/BottomLeftCoordinates.h"
-#include "Platform/DelayedWorkItem.h"
+#include "Utilities/DelayedWorkItem.h"
 #include "Views/HUD/HUDView.h"
+#include "Views/Panels/BottomLeftCoordinates.h"
 
 std::shared_ptr<HUDController> HUDController::create() {
     return std::shared_ptr<HUDController>(new HUDController());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/FloatingPanel.h"
+#include "Views/Panels/FloatingPanel.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #include "Views/HUD/HUDView.h"
 
-#include "Platform/Symbols.h"
-#include "Platform/TextStyles.h"
+#include "Views/Panels/Symbols.h"
+#include "Views/Panels/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

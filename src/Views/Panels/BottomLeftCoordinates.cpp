@@ -1,6 +1,6 @@
-#include "Platform/BottomLeftCoordinates.h"
+#include "Views/Panels/BottomLeftCoordinates.h"
 
-#include "Platform/ScreenWorkArea.h"
+#include "Views/Panels/ScreenWorkArea.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "Platform/Compositing.h"
+#include "Views/Panels/Compositing.h"
 
 #include "Platform/X11/X11Compositing.h"
 

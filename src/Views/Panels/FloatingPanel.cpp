@@ -1,7 +1,7 @@
-#include "Platform/FloatingPanel.h"
+#include "Views/Panels/FloatingPanel.h"
 
-#include "Platform/Compositing.h"
 #include "Platform/X11/X11WindowType.h"
+#include "Views/Panels/Compositing.h"
 
 #include <QGuiApplication>
 #include <QPainter>

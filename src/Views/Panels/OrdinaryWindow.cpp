@@ -1,4 +1,4 @@
-#include "Platform/OrdinaryWindow.h"
+#include "Views/Panels/OrdinaryWindow.h"
 
 #include <QGuiApplication>
 #include <QKeySequence>

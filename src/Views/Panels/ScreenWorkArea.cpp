@@ -1,4 +1,4 @@
-#include "Platform/ScreenWorkArea.h"
+#include "Views/Panels/ScreenWorkArea.h"
 
 #include "Platform/X11/X11WorkArea.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/Symbols.h"
+#include "Views/Panels/Symbols.h"
 
 #include <QFile>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "Platform/TextStyles.h"
+#include "Views/Panels/TextStyles.h"
 
 #include <QGuiApplication>
 

@@ -1,9 +1,9 @@
 #include "Views/Popup/PopupView.h"
 
-#include "Platform/MiddleTruncation.h"
-#include "Platform/Symbols.h"
-#include "Platform/TextStyles.h"
 #include "ViewModels/PopupViewModel.h"
+#include "Views/Panels/MiddleTruncation.h"
+#include "Views/Panels/Symbols.h"
+#include "Views/Panels/TextStyles.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

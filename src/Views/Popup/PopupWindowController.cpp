@@ -1,9 +1,9 @@
 #include "Views/Popup/PopupWindowController.h"
 
-#include "Platform/BottomLeftCoordinates.h"
-#include "Platform/DelayedWorkItem.h"
+#include "Utilities/DelayedWorkItem.h"
 #include "Utilities/Log.h"
 #include "ViewModels/PopupViewModel.h"
+#include "Views/Panels/BottomLeftCoordinates.h"
 #include "Views/Popup/PopupView.h"
 
 #include <QCursor>

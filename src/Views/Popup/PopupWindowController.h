@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/FloatingPanel.h"
+#include "Views/Panels/FloatingPanel.h"
 #include "Views/Popup/PopupPresenting.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "Services/HotKey/KeyEventReader.h"
+#include "Views/Preferences/KeyEventReader.h"
 
 #include "Services/HotKey/KeyPositions.h"
 

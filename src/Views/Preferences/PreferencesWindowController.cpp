@@ -1,6 +1,6 @@
 #include "Views/Preferences/PreferencesWindowController.h"
 
-#include "Platform/OrdinaryWindow.h"
+#include "Views/Panels/OrdinaryWindow.h"
 #include "Views/Preferences/PreferencesView.h"
 
 #include <QGuiApplication>

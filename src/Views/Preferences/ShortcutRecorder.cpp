@@ -1,7 +1,7 @@
 #include "Views/Preferences/ShortcutRecorder.h"
 
-#include "Services/HotKey/KeyEventReader.h"
 #include "Services/HotKey/KeyPositions.h"
+#include "Views/Preferences/KeyEventReader.h"
 #include "Views/Preferences/PreferencesStyle.h"
 
 #include <QApplication>
