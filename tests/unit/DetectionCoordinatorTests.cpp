@@ -298,7 +298,7 @@ TEST_F(DetectionCoordinatorTest, CommandsGivenDuringAStartAreCarriedOutInOrder) 
         SCOPED_TRACE(c.name);
         source = std::make_shared<FakeFrameSource>();
         coordinator = DetectionCoordinator::create(
-            source, [](const Frame& frame) { return QRDetectionService().detect(frame); },
+            source, [](const CapturedFrame& frame) { return QRDetectionService().detect(frame.image); },
             std::make_shared<CooldownTracker>(10.0), tasks);
         SetUp();
         stateChanges.clear();
