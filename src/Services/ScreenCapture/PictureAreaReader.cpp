@@ -13,7 +13,8 @@ NativeArea PictureAreaReader::read(const QRect& frameArea, std::vector<std::uint
     return {copyArea(m_picture, area, target), m_mapping.frameArea(area)};
 }
 
-Frame PictureAreaReader::copyArea(const Frame& picture, const QRect& area, std::vector<std::uint8_t>& target) {
+Frame PictureAreaReader::copyArea(const Frame& picture, const QRect& area,
+                                  std::vector<std::uint8_t>& target) {
     const std::size_t rowBytes = std::size_t(area.width()) * 4;
     target.resize(rowBytes * std::size_t(area.height()));
     for (int y = 0; y < area.height(); ++y)
