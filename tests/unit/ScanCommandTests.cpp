@@ -1,6 +1,3 @@
-#include "Services/Detection/QRDetectionService.h"
-#include "Services/ScreenCapture/CaptureConfiguration.h"
-#include "Services/ScreenCapture/FrameReducer.h"
 #include "support/Files.h"
 #include "support/ProgressiveJpeg.h"
 #include "support/QStringPrinting.h"
@@ -127,12 +124,7 @@ TEST_F(ScanCommandTest, ReadsCodesTooSmallToReadOnceTheScreenshotIsReduced) {
             composeFrame(screen, {{makeTinyScreenCode(left, screen.width()), {301, 401}},
                                   {makeTinyScreenCode(right, screen.width()), {1801, 1003}}});
         const QString file = save(QStringLiteral("screenshot-%1.png").arg(screen.width()), screenshot);
-        const auto size = CaptureConfiguration::standard().scaledSize(screen.width(), screen.height());
-        FrameReducer reducer;
-        EXPECT_TRUE(QRDetectionService()
-                        .detect(reducer.reduce(frameOf(screenshot), int(size.width), int(size.height)))
-                        .empty())
-            << "readable once reduced";
+        EXPECT_EQ(readOnceReduced(screenshot), QStringList());
 
         const ScanRun plain = scan({file});
         EXPECT_EQ(plain.exitCode, 0) << qPrintable(plain.err);
