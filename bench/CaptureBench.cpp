@@ -3,9 +3,9 @@
 #include "Platform/X11/X11ScreenGrabber.h"
 #include "Services/Detection/NativeLook.h"
 #include "Services/ScreenCapture/CaptureConfiguration.h"
+#include "Services/ScreenCapture/DisplayAreaReader.h"
 #include "Services/ScreenCapture/FrameHash.h"
 #include "Services/ScreenCapture/FrameReducer.h"
-#include "Services/ScreenCapture/NativeScale.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,27 +41,11 @@ void captureReduceAndIdleTest(benchmark::State& state) {
 }
 BENCHMARK(captureReduceAndIdleTest)->Unit(benchmark::kMillisecond);
 
-// The display stream's rectangles, mapped from a frame reduced to the configured size.
-class StreamReader : public NativeAreaReader {
-public:
-    explicit StreamReader(X11DisplayStream& stream)
-        : m_stream(stream)
-        , m_mapping(frameSize(stream.displaySize()), stream.displaySize()) {}
-
-    double scale() const override { return m_mapping.scale(); }
-    NativeArea read(const QRect& frameArea, std::vector<std::uint8_t>& target) override {
-        const QRect area = m_mapping.displayArea(frameArea);
-        return {m_stream.readArea(area, target), m_mapping.frameArea(area)};
-    }
-
-private:
-    static QSize frameSize(QSize display) {
-        const auto size = CaptureConfiguration::standard().scaledSize(display.width(), display.height());
-        return {int(size.width), int(size.height)};
-    }
-    X11DisplayStream& m_stream;
-    NativeScale m_mapping;
-};
+// The size the configuration reduces the display's images to.
+QSize frameSize(QSize display) {
+    const auto size = CaptureConfiguration::standard().scaledSize(display.width(), display.height());
+    return {int(size.width), int(size.height)};
+}
 
 // One look at the display's own pixels under a 100 × 100 px part of the reduced frame (a lead as large as
 // a version 10 code's): the rectangle grabbed again and searched. A code shown there (from 800, 600 on on a
@@ -72,7 +56,7 @@ void secondLook(benchmark::State& state) {
         state.SkipWithError(error->localizedDescription.toUtf8().constData());
         return;
     }
-    StreamReader reader(stream);
+    DisplayAreaReader reader(stream, frameSize(stream.displaySize()), stream.displaySize());
     std::vector<std::uint8_t> pixels;
     size_t codes = 0;
     for (auto _ : state)

@@ -5,10 +5,9 @@
 #include "Actions/XdgOpenLauncher.h"
 #include "App/LaunchNotice.h"
 #include "Coordinators/DetectionCoordinator.h"
+#include "Coordinators/WatchPipeline.h"
 #include "Services/Dedup/CooldownTracker.h"
-#include "Services/Detection/QRDetectionService.h"
 #include "Services/HotKey/GlobalHotKeyManager.h"
-#include "Services/ScreenCapture/ScreenCaptureManager.h"
 #include "Services/Settings/AppSettings.h"
 #include "Services/Settings/AutostartExecutable.h"
 #include "Services/Settings/XdgAutostartEntry.h"
@@ -52,19 +51,14 @@ std::shared_ptr<AppEnvironment> AppEnvironment::create(PlatformServices services
 
 AppEnvironment::AppEnvironment(PlatformServices services)
     : m_permission(std::move(services.permission)) {
-    auto capture = std::make_shared<ScreenCaptureManager>(
-        CaptureConfiguration{1, CaptureConfiguration::pixelFormatBGRA, 3, 1920},
-        std::move(services.displayStreams));
-    auto detector = std::make_shared<QRDetectionService>();
-    m_cooldown = std::make_shared<CooldownTracker>(cooldownSeconds);
+    WatchPipeline pipeline = WatchPipeline::create(std::move(services.displayStreams));
+    m_cooldown = std::move(pipeline.cooldown);
+    m_coordinator = std::move(pipeline.coordinator);
     auto autostart = std::make_shared<XdgAutostartEntry>(XdgAutostartEntry::standardDirectory(),
                                                          AutostartExecutable::forThisProcess());
     autostart->correctStaleEntry();
     m_settings = std::make_shared<AppSettings>(AppSettings::standardFilePath(), autostart);
     m_hotKeys = GlobalHotKeyManager::create(std::move(services.hotKeys));
-    m_coordinator = DetectionCoordinator::create(
-        capture, detector, m_cooldown,
-        std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.coordinator.tasks")));
     m_statusBar = std::make_unique<StatusBarController>(m_permission, std::move(services.trays));
     m_browser = std::make_shared<XdgOpenLauncher>();
     auto registry = std::make_shared<CodeActionRegistry>(
@@ -91,15 +85,16 @@ void AppEnvironment::wire() {
         if (state == WatchState::watching && !self.m_settings->firstStartDone.get())
             self.m_settings->firstStartDone.set(true);
     });
-    m_coordinator->onCaptureEnded =
-        weakly(weak, [](AppEnvironment& self) { self.m_hud->show(watchingOffMessage, watchingOffSymbol); });
+    m_coordinator->onCaptureEnded = weakly(weak, [](AppEnvironment& self, const QString&) {
+        self.m_hud->show(watchingOffMessage, watchingOffSymbol);
+    });
     m_coordinator->onNewCode = weakly(
         weak, [](AppEnvironment& self, const DetectedCode& code) { self.m_popupPresenter->present(code); });
     m_popupPresenter->onUserDismiss = weakly(weak, [](AppEnvironment& self, const DetectedCode& code) {
         self.m_cooldown->noteDismissed(code.payload);
     });
-    m_browser->onFailure = weakly(
-        weak, [](AppEnvironment& self) { self.m_hud->show(browserFailedMessage, warningSymbol); });
+    m_browser->onFailure =
+        weakly(weak, [](AppEnvironment& self) { self.m_hud->show(browserFailedMessage, warningSymbol); });
     m_hotKeys->onPressed = weakly(weak, [](AppEnvironment& self) { self.toggleWatching(); });
     // A desktop that answers later (the GlobalShortcuts portal) may still turn the combination down.
     m_hotKeys->onRefused = weakly(weak, [](AppEnvironment& self, const KeyCombo& combo, int refusal) {

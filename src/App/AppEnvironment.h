@@ -26,8 +26,6 @@ struct KeyCombo;
 // only.
 class AppEnvironment : public std::enable_shared_from_this<AppEnvironment> {
 public:
-    static constexpr double cooldownSeconds = 10.0;
-
     // Builds the components over the session's services and wires them; registers the hot key when it is
     // enabled. The settings live in AppSettings::standardFilePath().
     static std::shared_ptr<AppEnvironment> create(PlatformServices services);

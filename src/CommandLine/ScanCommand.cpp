@@ -3,9 +3,7 @@
 #include "CommandLine/CodeLineFormatter.h"
 #include "CommandLine/PictureDecoder.h"
 #include "CommandLine/ScanInput.h"
-#include "Services/Detection/QRDetectionService.h"
-#include "Services/ScreenCapture/CaptureConfiguration.h"
-#include "Services/ScreenCapture/FrameReducer.h"
+#include "Coordinators/WatchPipeline.h"
 #include "Utilities/LineEscaping.h"
 
 #include <QCommandLineParser>
@@ -91,9 +89,7 @@ int run(const QList<QByteArray>& arguments) {
     }
 
     const bool json = parser.isSet(jsonOption);
-    const CaptureConfiguration configuration = CaptureConfiguration::standard();
-    const QRDetectionService detector;
-    FrameReducer reducer;
+    const bool reduced = !parser.isSet(fullResolutionOption);
     int status = 0;
     for (const QByteArray& file : fileArguments(arguments)) {
         QString whyNot;
@@ -105,12 +101,7 @@ int run(const QList<QByteArray>& arguments) {
             status = 1;
             continue;
         }
-        Frame frame = frameOf(*image);
-        if (!parser.isSet(fullResolutionOption)) {
-            const auto size = configuration.scaledSize(frame.width, frame.height);
-            frame = reducer.reduce(frame, int(size.width), int(size.height));
-        }
-        for (const DetectedCode& code : detector.detect(frame))
+        for (const DetectedCode& code : WatchPipeline::searchPicture(frameOf(*image), reduced))
             out << (json ? CodeLineFormatter::json(code, file) : CodeLineFormatter::plain(code, file))
                 << "\n";
         out.flush();

@@ -1,7 +1,6 @@
 #include "Coordinators/DetectionCoordinator.h"
 
 #include "Services/Dedup/CooldownTracker.h"
-#include "Services/Detection/QRDetectionService.h"
 #include "Services/ScreenCapture/FrameProducing.h"
 #include "Utilities/Log.h"
 #include "Utilities/MainQueue.h"
@@ -33,17 +32,6 @@ std::vector<DetectedCode> inReadingOrder(std::vector<DetectedCode> codes) {
 
 } // namespace
 
-std::shared_ptr<DetectionCoordinator>
-DetectionCoordinator::create(std::shared_ptr<FrameProducing> capture,
-                             std::shared_ptr<QRDetectionService> detector,
-                             std::shared_ptr<CooldownTracker> cooldown, std::shared_ptr<SerialQueue> tasks) {
-    // The coordinator owns the capture, and so outlives every call.
-    Detector detect = [detector = std::move(detector), source = capture.get()](const Frame& frame) {
-        return detector->detect(frame, source->nativeReader());
-    };
-    return create(std::move(capture), std::move(detect), std::move(cooldown), std::move(tasks));
-}
-
 std::shared_ptr<DetectionCoordinator> DetectionCoordinator::create(std::shared_ptr<FrameProducing> capture,
                                                                    Detector detector,
                                                                    std::shared_ptr<CooldownTracker> cooldown,
@@ -51,13 +39,13 @@ std::shared_ptr<DetectionCoordinator> DetectionCoordinator::create(std::shared_p
     std::shared_ptr<DetectionCoordinator> coordinator(new DetectionCoordinator(
         std::move(capture), std::move(detector), std::move(cooldown), std::move(tasks)));
     const std::weak_ptr<DetectionCoordinator> weak = coordinator;
-    coordinator->m_capture->onFrame = [weak](const Frame& frame) {
+    coordinator->m_capture->onFrame = [weak](const CapturedFrame& frame) {
         if (const auto strong = weak.lock())
             strong->handleFrame(frame);
     };
-    coordinator->m_capture->onEnded = [weak](const QString&) {
+    coordinator->m_capture->onEnded = [weak](const QString& reason) {
         if (const auto strong = weak.lock())
-            strong->handleEnded(strong->m_run);
+            strong->handleEnded(strong->m_run, reason);
     };
     return coordinator;
 }
@@ -121,7 +109,7 @@ void DetectionCoordinator::converge() {
         stopSource();
         break;
     }
-    publish(m_sourceState, command, false);
+    publish(m_sourceState, command);
 }
 
 void DetectionCoordinator::startSource() {
@@ -134,6 +122,10 @@ void DetectionCoordinator::startSource() {
             << QStringLiteral("Başlatma hatası: %1").arg(error->localizedDescription);
         m_sourceState = WatchState::stopped;
         m_startFailed = true;
+        MainQueue::post(weak_from_this(), [error = *error](DetectionCoordinator& self) {
+            if (self.onStartFailed)
+                self.onStartFailed(error);
+        });
         return;
     }
     m_sourceState = WatchState::watching;
@@ -156,7 +148,7 @@ void DetectionCoordinator::pauseSource() {
 }
 
 // Every searched frame goes to the tracker, one without codes too: that is how it learns that a code left.
-void DetectionCoordinator::handleFrame(const Frame& frame) {
+void DetectionCoordinator::handleFrame(const CapturedFrame& frame) {
     if (!m_framesWanted)
         return;
     const std::uint64_t epoch = m_frameEpoch;
@@ -173,8 +165,8 @@ void DetectionCoordinator::handleFrame(const Frame& frame) {
 
 // On the source's thread: the run that ended is handled in turn with the commands, and only if it is
 // still the source's current run.
-void DetectionCoordinator::handleEnded(std::uint64_t run) {
-    m_tasks->submit([weak = weak_from_this(), run] {
+void DetectionCoordinator::handleEnded(std::uint64_t run, const QString& reason) {
+    m_tasks->submit([weak = weak_from_this(), run, reason] {
         const auto self = weak.lock();
         if (!self || run != self->m_run || self->m_sourceState != WatchState::watching)
             return;
@@ -182,14 +174,15 @@ void DetectionCoordinator::handleEnded(std::uint64_t run) {
         self->m_capture->stop(); // tidies up what is left of it
         self->m_cooldown->reset();
         self->m_sourceState = WatchState::stopped;
-        self->publish(WatchState::stopped, command, true);
+        self->publish(WatchState::stopped, command, reason);
     });
 }
 
 // Posts the outcome to the main thread, where it is published only if no command came after the ones it
 // carried out (the round that carries out the later ones publishes then).
-void DetectionCoordinator::publish(WatchState state, std::uint64_t command, bool ended) {
-    MainQueue::post(weak_from_this(), [state, command, ended](DetectionCoordinator& self) {
+void DetectionCoordinator::publish(WatchState state, std::uint64_t command,
+                                   std::optional<QString> endReason) {
+    MainQueue::post(weak_from_this(), [state, command, endReason](DetectionCoordinator& self) {
         if (command != self.m_commands)
             return;
         if (self.m_requested != state) // a failed start, or the capture's end
@@ -199,7 +192,7 @@ void DetectionCoordinator::publish(WatchState state, std::uint64_t command, bool
             if (self.onStateChange)
                 self.onStateChange(state);
         }
-        if (ended && self.onCaptureEnded)
-            self.onCaptureEnded();
+        if (endReason && self.onCaptureEnded)
+            self.onCaptureEnded(*endReason);
     });
 }

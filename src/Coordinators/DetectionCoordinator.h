@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CooldownTracker;
 class FrameProducing;
-class QRDetectionService;
 class SerialQueue;
-struct Frame;
+struct CapturedFrame;
+struct Error;
 
 // Owns the watching state, starts, pauses and stops the frame source, and turns each delivered frame into new
 // codes: those the cooldown tracker admits, in reading order. Commands are called on the main thread, return
@@ -23,16 +24,14 @@ struct Frame;
 // work runs on one serial background queue, so at most one capture runs; commands that pile up behind the one
 // under way are carried out together, by their last word. `state()` is published only once the last command
 // given has been carried out. Stop and pause abandon the frame being searched: its codes are never reported.
-// A capture that ends by itself makes the state stopped and is told through `onCaptureEnded`. Outcomes reach
-// the main thread only by posting to it, and every task and posted block holds the coordinator weakly.
+// A start that fails leaves the state stopped and is told through `onStartFailed`; a capture that ends by
+// itself makes the state stopped and is told through `onCaptureEnded`. Outcomes reach the main thread only
+// by posting to it, and every task and posted block holds the coordinator weakly.
 class DetectionCoordinator : public std::enable_shared_from_this<DetectionCoordinator> {
 public:
-    using Detector = std::function<std::vector<DetectedCode>(const Frame&)>;
+    // Searches one frame, on the capture's delivery thread.
+    using Detector = std::function<std::vector<DetectedCode>(const CapturedFrame&)>;
 
-    static std::shared_ptr<DetectionCoordinator> create(std::shared_ptr<FrameProducing> capture,
-                                                        std::shared_ptr<QRDetectionService> detector,
-                                                        std::shared_ptr<CooldownTracker> cooldown,
-                                                        std::shared_ptr<SerialQueue> tasks);
     static std::shared_ptr<DetectionCoordinator> create(std::shared_ptr<FrameProducing> capture,
                                                         Detector detector,
                                                         std::shared_ptr<CooldownTracker> cooldown,
@@ -40,8 +39,10 @@ public:
 
     std::function<void(const DetectedCode&)> onNewCode;
     std::function<void(WatchState)> onStateChange;
-    // The capture ended without being asked to; the state has just become stopped.
-    std::function<void()> onCaptureEnded;
+    // The capture could not start, for this reason; the state stays or becomes stopped.
+    std::function<void(const Error&)> onStartFailed;
+    // The capture ended without being asked to, for the reason given; the state has just become stopped.
+    std::function<void(const QString& reason)> onCaptureEnded;
 
     // The state reached by the last command carried out (or by the capture's own end).
     WatchState state() const { return m_state; }
@@ -62,9 +63,9 @@ private:
     void startSource();
     void stopSource();
     void pauseSource();
-    void handleFrame(const Frame& frame);
-    void handleEnded(std::uint64_t run);
-    void publish(WatchState state, std::uint64_t command, bool ended);
+    void handleFrame(const CapturedFrame& frame);
+    void handleEnded(std::uint64_t run, const QString& reason);
+    void publish(WatchState state, std::uint64_t command, std::optional<QString> endReason = std::nullopt);
 
     const std::shared_ptr<FrameProducing> m_capture;
     const Detector m_detect;

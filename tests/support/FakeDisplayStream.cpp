@@ -1,5 +1,6 @@
 #include "support/FakeDisplayStream.h"
 
+#include "Services/ScreenCapture/PictureAreaReader.h"
 #include "Services/ScreenCapture/WholeFrameRows.h"
 #include "support/QrImages.h"
 
@@ -7,6 +8,7 @@ void FakeDisplay::show(const QImage& image) {
     std::lock_guard guard(m_lock);
     if (!m_callbacks.onImage)
         return;
+    m_shown = image;
     WholeFrameRows rows(frameOf(image));
     m_callbacks.onImage(rows);
 }
@@ -47,4 +49,11 @@ std::optional<Error> FakeDisplayStream::stopReportingError() {
     std::lock_guard guard(m_display->m_lock);
     m_display->m_callbacks = {};
     return m_display->stopError;
+}
+
+Frame FakeDisplayStream::readArea(const QRect& area, std::vector<std::uint8_t>& target) {
+    std::lock_guard guard(m_display->m_lock);
+    if (!m_display->m_shown.rect().contains(area))
+        return {};
+    return PictureAreaReader::copyArea(frameOf(m_display->m_shown), area, target);
 }

@@ -31,6 +31,7 @@ private:
     friend class FakeDisplayStream;
     std::mutex m_lock;
     DisplayStream::Callbacks m_callbacks; // of the running stream
+    QImage m_shown;                       // the image shown last
 };
 
 // A stream of a FakeDisplay: starts, stops and reports as the display is told to.
@@ -43,6 +44,8 @@ public:
     void stop() override;
     std::optional<Error> stopReportingError() override;
     QSize displaySize() const override { return m_display->size; }
+    // Of the image shown last.
+    Frame readArea(const QRect& area, std::vector<std::uint8_t>& target) override;
 
 private:
     std::shared_ptr<FakeDisplay> m_display;

@@ -1,5 +1,8 @@
 #include "support/QrImages.h"
 
+#include "Services/Detection/QRDetectionService.h"
+#include "Services/ScreenCapture/CaptureConfiguration.h"
+#include "Services/ScreenCapture/FrameReducer.h"
 #include "support/ChildProcess.h"
 
 #include <QPainter>
@@ -64,4 +67,15 @@ QImage composeFrame(QSize size, const std::vector<Placed>& images, QColor backgr
 
 Frame frameOf(const QImage& image) {
     return {image.constBits(), image.width(), image.height(), image.bytesPerLine()};
+}
+
+QStringList readOnceReduced(const QImage& screen) {
+    const auto size = CaptureConfiguration::standard().scaledSize(screen.width(), screen.height());
+    FrameReducer reducer;
+    QStringList payloads;
+    const QImage pixels = screen.convertToFormat(QImage::Format_RGB32);
+    for (const DetectedCode& code :
+         QRDetectionService().detect(reducer.reduce(frameOf(pixels), int(size.width), int(size.height))))
+        payloads << code.payload;
+    return payloads;
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 // QR images made at test time by the `qrencode` command, an encoder independent of our decoder.
@@ -40,6 +41,10 @@ struct Placed {
 
 // A 32-bit BGRX canvas of the background colour with the images drawn at their positions.
 QImage composeFrame(QSize size, const std::vector<Placed>& images, QColor background = Qt::white);
+
+// The payloads the detector reads in `screen` reduced as a captured frame of its size is, without a second
+// look at its own pixels.
+QStringList readOnceReduced(const QImage& screen);
 
 // A view of an RGB32/ARGB32 image's pixels (BGRA in memory), valid while the image lives unchanged.
 Frame frameOf(const QImage& image);

@@ -46,7 +46,7 @@ public:
     void deliverWithoutWaiting(const QImage& image) {
         delivery.submit([this, image] {
             if (onFrame)
-                onFrame(frameOf(image));
+                onFrame({frameOf(image), nullptr});
         });
     }
 
@@ -100,11 +100,13 @@ protected:
     std::shared_ptr<SerialQueue> tasks =
         std::make_shared<SerialQueue>(QStringLiteral("io.sorvane.test.tasks"));
     std::shared_ptr<DetectionCoordinator> coordinator = DetectionCoordinator::create(
-        source, [detector = detector](const Frame& frame) { return detector->detect(frame); },
+        source, [detector = detector](const CapturedFrame& frame) { return detector->detect(frame.image); },
         std::make_shared<CooldownTracker>(10.0, [this] { return now; }), tasks);
     std::vector<QString> newCodes;
     std::vector<WatchState> stateChanges;
     int capturesEnded = 0;
+    QString endReason;
+    std::vector<QString> startFailures;
 
     void SetUp() override {
         coordinator->onNewCode = [this](const DetectedCode& code) {
@@ -113,8 +115,12 @@ protected:
         coordinator->onStateChange = [this](WatchState state) {
             stateChanges.push_back(state);
         };
-        coordinator->onCaptureEnded = [this] {
+        coordinator->onCaptureEnded = [this](const QString& reason) {
             ++capturesEnded;
+            endReason = reason;
+        };
+        coordinator->onStartFailed = [this](const Error& error) {
+            startFailures.push_back(error.localizedDescription);
         };
     }
 
@@ -165,12 +171,13 @@ TEST_F(DetectionCoordinatorTest, StartStopAndPauseFollowTheStateTable) {
                                          WatchState::stopped}));
 }
 
-TEST_F(DetectionCoordinatorTest, AFailedStartIsLoggedAndEndsStopped) {
+TEST_F(DetectionCoordinatorTest, AFailedStartIsLoggedToldAndEndsStopped) {
     LogCapture log;
     source->startError = Error{1, QStringLiteral("ekran yok")};
     coordinator->start();
     settle();
     EXPECT_TRUE(log.contains(QStringLiteral("Coordinator: Başlatma hatası: ekran yok")));
+    EXPECT_EQ(startFailures, std::vector{QStringLiteral("ekran yok")});
     EXPECT_TRUE(stateChanges.empty());
 
     source->startError.reset();
@@ -178,10 +185,12 @@ TEST_F(DetectionCoordinatorTest, AFailedStartIsLoggedAndEndsStopped) {
     reach(WatchState::watching);
     coordinator->pause();
     reach(WatchState::paused);
-    source->startError = Error{1, QStringLiteral("ekran yok")};
+    source->startError = Error{1, QStringLiteral("ekran kilitli")};
     coordinator->start();
     reach(WatchState::stopped);
     EXPECT_EQ(stateChanges.back(), WatchState::stopped);
+    EXPECT_EQ(startFailures, (std::vector{QStringLiteral("ekran yok"), QStringLiteral("ekran kilitli")}));
+    EXPECT_EQ(capturesEnded, 0);
 }
 
 // The light-on-dark code at the top left is found last, by a closer look; the tops of a row's codes differ
@@ -289,7 +298,7 @@ TEST_F(DetectionCoordinatorTest, CommandsGivenDuringAStartAreCarriedOutInOrder) 
         SCOPED_TRACE(c.name);
         source = std::make_shared<FakeFrameSource>();
         coordinator = DetectionCoordinator::create(
-            source, [](const Frame& frame) { return QRDetectionService().detect(frame); },
+            source, [](const CapturedFrame& frame) { return QRDetectionService().detect(frame.image); },
             std::make_shared<CooldownTracker>(10.0), tasks);
         SetUp();
         stateChanges.clear();
@@ -346,6 +355,8 @@ TEST_F(DetectionCoordinatorTest, ACaptureThatEndsByItselfStopsWatchingAndSaysSo)
     source->endByItself();
     reach(WatchState::stopped);
     EXPECT_EQ(capturesEnded, 1);
+    EXPECT_EQ(endReason, QStringLiteral("ekran gitti"));
+    EXPECT_TRUE(startFailures.empty());
     EXPECT_EQ(coordinator->requestedState(), WatchState::stopped);
     coordinator->start();
     reach(WatchState::watching);

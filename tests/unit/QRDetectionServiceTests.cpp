@@ -1,12 +1,11 @@
 #include "Services/Detection/QRDetectionService.h"
 #include "Services/ScreenCapture/FrameReducer.h"
-#include "Services/ScreenCapture/NativeScale.h"
+#include "Services/ScreenCapture/PictureAreaReader.h"
 #include "support/HostileFrames.h"
 #include "support/LogCapture.h"
 #include "support/QrImages.h"
 
 #include <QPainter>
-#include <cstring>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -73,34 +72,31 @@ TEST(QRDetectionServiceTest, BoundingBoxIsNormalisedWithOriginAtTheLowerLeft) {
     EXPECT_NEAR(box.height, side / 500.0, 0.02);
 }
 
-// A display's picture reduced to 1920 px, and the reads of its parts that a display stream would give.
+// A display's picture reduced to 1920 px, and the reads of its parts that a display stream would give; the
+// sizes of the parts read are kept.
 class ReducedDisplay : public NativeAreaReader {
 public:
     explicit ReducedDisplay(QImage display)
         : m_display(std::move(display))
         , m_frame(m_reducer.reduce(frameOf(m_display), 1920, 1920 * m_display.height() / m_display.width()))
-        , m_mapping({m_frame.width, m_frame.height}, m_display.size()) {}
+        , m_reader(frameOf(m_display), {m_frame.width, m_frame.height}) {}
 
     const Frame& frame() const { return m_frame; }
-    const std::vector<QRect>& reads() const { return m_reads; }
+    const std::vector<QSize>& reads() const { return m_reads; }
 
-    double scale() const override { return m_mapping.scale(); }
+    double scale() const override { return m_reader.scale(); }
     NativeArea read(const QRect& frameArea, std::vector<std::uint8_t>& target) override {
-        const QRect area = m_mapping.displayArea(frameArea);
-        m_reads.push_back(area);
-        target.resize(std::size_t(area.width()) * std::size_t(area.height()) * 4);
-        for (int y = 0; y < area.height(); ++y)
-            std::memcpy(target.data() + std::size_t(y) * std::size_t(area.width()) * 4,
-                        m_display.constScanLine(area.y() + y) + area.x() * 4, std::size_t(area.width()) * 4);
-        return {{target.data(), area.width(), area.height(), area.width() * 4}, m_mapping.frameArea(area)};
+        NativeArea area = m_reader.read(frameArea, target);
+        m_reads.emplace_back(area.image.width, area.image.height);
+        return area;
     }
 
 private:
     QImage m_display;
     FrameReducer m_reducer;
     Frame m_frame;
-    NativeScale m_mapping;
-    std::vector<QRect> m_reads;
+    PictureAreaReader m_reader;
+    std::vector<QSize> m_reads;
 };
 
 // 2 px modules on a 4K display, off the reduction's grid: about a pixel per module in the frame.

@@ -112,6 +112,37 @@ TEST_F(ScanCommandTest, JsonOutputAndTheReducedFrame) {
                 1000 / 3840.0, 0.01);
 }
 
+// Screenshots of larger screens with codes too small to read once reduced (2 px modules on 4K, 1.5 px
+// smoothed on 1440p, off the reduction's grid): the frame alone shows none of them, and scan reads them in
+// the picture's own pixels, as a watched screen's frame is read again.
+TEST_F(ScanCommandTest, ReadsCodesTooSmallToReadOnceTheScreenshotIsReduced) {
+    for (const QSize screen : {QSize(3840, 2160), QSize(2560, 1440)}) {
+        SCOPED_TRACE(screen.width());
+        const QString left = QStringLiteral("https://example.com/tiny-left?screen=%1").arg(screen.width());
+        const QString right = QStringLiteral("tel:%1").arg(screen.width());
+        const QImage screenshot =
+            composeFrame(screen, {{makeTinyScreenCode(left, screen.width()), {301, 401}},
+                                  {makeTinyScreenCode(right, screen.width()), {1801, 1003}}});
+        const QString file = save(QStringLiteral("screenshot-%1.png").arg(screen.width()), screenshot);
+        EXPECT_EQ(readOnceReduced(screenshot), QStringList());
+
+        const ScanRun plain = scan({file});
+        EXPECT_EQ(plain.exitCode, 0) << qPrintable(plain.err);
+        EXPECT_TRUE(plain.out.contains(file + QStringLiteral("\turl\t") + left)) << qPrintable(plain.out);
+        EXPECT_TRUE(plain.out.contains(file + QStringLiteral("\tphone\t") + right)) << qPrintable(plain.out);
+
+        QStringList payloads;
+        for (const QString& line :
+             scan({QStringLiteral("--json"), file}).out.split(u'\n', Qt::SkipEmptyParts))
+            payloads << QJsonDocument::fromJson(line.toUtf8())
+                            .object()
+                            .value(QStringLiteral("payload"))
+                            .toString();
+        payloads.sort();
+        EXPECT_EQ(payloads, (QStringList{left, right}));
+    }
+}
+
 TEST_F(ScanCommandTest, ReadsRegularFilesOnlyAndNamesTheReasonForEachOneSkipped) {
     const QString good = save(QStringLiteral("good.png"),
                               composeFrame({400, 300}, {{makeQrImage(QStringLiteral("tel:42")), {40, 40}}}));

@@ -37,8 +37,8 @@ protected:
         auto manager = std::make_unique<ScreenCaptureManager>(
             CaptureConfiguration{1, CaptureConfiguration::pixelFormatBGRA, queueDepth, 1920},
             [this] { return std::make_unique<FakeDisplayStream>(display); });
-        manager->onFrame = [this](const Frame& frame) {
-            record(frame);
+        manager->onFrame = [this](const CapturedFrame& frame) {
+            record(frame.image);
         };
         return manager;
     }
@@ -77,9 +77,9 @@ TEST_F(ScreenCaptureManagerTest, EachFramesMemoryGoesBackOnceItIsHandled) {
     constexpr long frameBytes = 1920 * 1080 * 4; // what a 4K image is reduced into
     auto manager = makeManager();
     std::atomic<long> whileHandled = 0;
-    manager->onFrame = [this, &whileHandled](const Frame& frame) {
+    manager->onFrame = [this, &whileHandled](const CapturedFrame& frame) {
         whileHandled = residentAnonymousBytes();
-        record(frame);
+        record(frame.image);
     };
     ASSERT_EQ(manager->start(), std::nullopt);
     int count = 0;
@@ -116,13 +116,43 @@ TEST_F(ScreenCaptureManagerTest, DeliversReducedFramesOnTheSampleThreadAndDropsI
     waitForDelivery(qRgb(0, 255, 0), 5);
 }
 
+// A 4K display's frame comes with a reader of the display's own pixels: a frame pixel covers two by two of
+// them, of the image that was reduced.
+TEST_F(ScreenCaptureManagerTest, HandsEachFrameOverWithAReaderOfTheDisplaysOwnPixels) {
+    QImage image = filled(display->size, Qt::white);
+    image.setPixel(1001, 1000, qRgb(0, 0, 255));
+    auto manager = makeManager();
+    std::optional<double> scale;
+    std::vector<QRgb> read;
+    QRectF inFrame;
+    manager->onFrame = [&](const CapturedFrame& frame) {
+        std::vector<std::uint8_t> pixels;
+        const NativeArea area = frame.native->read(QRect(500, 500, 1, 1), pixels);
+        for (int y = 0; y < area.image.height; ++y)
+            for (int x = 0; x < area.image.width; ++x) {
+                const std::uint8_t* pixel = area.image.row(y) + x * 4;
+                read.push_back(qRgb(pixel[2], pixel[1], pixel[0]));
+            }
+        inFrame = area.inFrame;
+        scale = frame.native->scale();
+        record(frame.image);
+    };
+    ASSERT_EQ(manager->start(), std::nullopt);
+    display->show(image);
+    waitForDelivery(qRgb(255, 255, 255), 1);
+    EXPECT_EQ(scale, 2.0);
+    EXPECT_EQ(read, (std::vector<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 255), qRgb(255, 255, 255),
+                                       qRgb(255, 255, 255)}));
+    EXPECT_EQ(inFrame, QRectF(500, 500, 1, 1));
+}
+
 TEST_F(ScreenCaptureManagerTest, SkipsImagesWhileQueueDepthFramesAreWaiting) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     auto manager = makeManager(2);
-    manager->onFrame = [&](const Frame& frame) {
+    manager->onFrame = [&](const CapturedFrame& frame) {
         released.wait(); // detection is slower than the images arrive
-        record(frame);
+        record(frame.image);
     };
     ASSERT_EQ(manager->start(), std::nullopt);
     const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow};
@@ -206,7 +236,7 @@ TEST_F(ScreenCaptureManagerTest, StopLeavesTheFrameBeingHandedOverAndTheNextStar
     std::promise<void> frameDone;
     std::shared_future<void> frameGate = frameDone.get_future().share();
     std::atomic<bool> inFrame = false, frameFinished = false;
-    manager->onFrame = [&](const Frame&) {
+    manager->onFrame = [&](const CapturedFrame&) {
         inFrame = true;
         frameGate.wait();
         frameFinished = true;

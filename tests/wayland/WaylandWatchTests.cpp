@@ -173,8 +173,8 @@ bool screenShows(const QImage& image, QPoint at) {
 
 // Codes of 2 px modules on a 4K output (1.5 px on a smaller one), off the reduction's grid, one in the
 // middle and one in the bottom-right corner: about a pixel per module once the frame is reduced to 1920 px,
-// where they cannot be read (as `sorvane scan` of the same picture shows), so they are printed only when
-// their parts of the screen are read again from the stream's image at full resolution.
+// where the detector cannot read them, so they are printed only when their parts of the screen are read
+// again from the stream's image at full resolution. `sorvane scan` of the same picture reads them as well.
 TEST(WaylandWatch, PrintsCodesTooSmallToReadOnceTheFrameIsReduced) {
     const QSize screen = WaylandDesktop::outputSize();
     ASSERT_GT(screen.width(), 1920) << "frames of this output are not reduced";
@@ -194,13 +194,10 @@ TEST(WaylandWatch, PrintsCodesTooSmallToReadOnceTheFrameIsReduced) {
     }
     QTemporaryDir folder;
     const QString picture = folder.filePath(QStringLiteral("screen.png"));
-    ASSERT_TRUE(
-        composeFrame(screen, {{codes[0].image, codes[0].at}, {codes[1].image, codes[1].at}}).save(picture));
-    const ProcessResult scan = runProcess(QStringLiteral(SORVANE_EXECUTABLE),
-                                          {QStringLiteral("scan"), QStringLiteral("--json"), picture});
-    ASSERT_EQ(scan.exitCode, 0) << scan.standardError.toStdString();
-    ASSERT_TRUE(scan.standardOutput.isEmpty())
-        << "readable once reduced: " << scan.standardOutput.toStdString();
+    const QImage screenshot =
+        composeFrame(screen, {{codes[0].image, codes[0].at}, {codes[1].image, codes[1].at}});
+    ASSERT_TRUE(screenshot.save(picture));
+    ASSERT_EQ(readOnceReduced(screenshot), QStringList());
 
     // Shown pixel for pixel over the whole output, which is checked before watching starts: a code seen
     // elsewhere would be printed with its box there, and a repeat of it not printed again.
@@ -224,6 +221,12 @@ TEST(WaylandWatch, PrintsCodesTooSmallToReadOnceTheFrameIsReduced) {
     }
     watch.terminate();
     ASSERT_TRUE(watch.waitForExit());
+
+    const ProcessResult scan =
+        runProcess(QStringLiteral(SORVANE_EXECUTABLE), {QStringLiteral("scan"), picture});
+    ASSERT_EQ(scan.exitCode, 0) << scan.standardError.toStdString();
+    for (const TinyCode& code : codes)
+        EXPECT_TRUE(scan.standardOutput.contains(code.payload.toUtf8())) << scan.standardOutput.toStdString();
 }
 
 // Each case runs in a desktop of its own: it stops one of the desktop's processes while `sorvane watch` runs,

@@ -436,7 +436,8 @@ TEST(X11CaptureTest, AChangeSkippedWhileTheQueueIsFullIsDeliveredOnceThereIsRoom
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     ScreenCaptureManager manager({4, CaptureConfiguration::pixelFormatBGRA, 1, 1920},
                                  [] { return std::make_unique<X11DisplayStream>(); });
-    manager.onFrame = [&](const Frame& frame) {
+    manager.onFrame = [&](const CapturedFrame& captured) {
+        const Frame& frame = captured.image;
         const int at = 300 * frame.width / screen.width(); // the middle of the window below
         const std::uint8_t* pixel = frame.row(at) + at * 4;
         std::unique_lock guard(lock);

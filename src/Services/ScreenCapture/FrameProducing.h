@@ -8,11 +8,18 @@
 #include <functional>
 #include <optional>
 
+// A frame as handed to its handler: the reduced picture, and the reader of its parts at the display's full
+// resolution (absent where the source cannot read them), both valid for that call and on its thread only.
+struct CapturedFrame {
+    Frame image;
+    NativeAreaReader* native = nullptr;
+};
+
 // A source of complete screen frames. `start()` and `stop()` are called on a background executor and may
 // take their time; they never run on the main thread.
 class FrameProducing {
 public:
-    using FrameCallback = std::function<void(const Frame&)>;
+    using FrameCallback = std::function<void(const CapturedFrame&)>;
 
     virtual ~FrameProducing() = default;
 
@@ -30,8 +37,4 @@ public:
     // Stops the source without waiting for the frame being handled, if any: that call may still be
     // running when stop() returns, but no other frame is delivered afterwards. Harmless when nothing runs.
     virtual void stop() = 0;
-
-    // During an `onFrame` call and on its thread only: reads parts of that frame again at the display's
-    // full resolution. Absent where the source cannot.
-    virtual NativeAreaReader* nativeReader() { return nullptr; }
 };

@@ -13,8 +13,8 @@ struct NativeArea {
     QRectF inFrame; // where the image lies in the reduced frame, in the frame's pixels
 };
 
-// Reads parts of the reduced frame being handled again at the display's full resolution: offered by a
-// frame source to its frame's handler, for the length of that call and on its thread.
+// Reads parts of a reduced frame again at the display's full resolution: handed with each frame to its
+// handler, for the length of that call and on its thread (or made over a still picture that was reduced).
 class NativeAreaReader {
 public:
     virtual ~NativeAreaReader() = default;

@@ -1,9 +1,9 @@
 #include "Services/ScreenCapture/ScreenCaptureManager.h"
 
 #include "Services/ScreenCapture/CaptureError.h"
+#include "Services/ScreenCapture/DisplayAreaReader.h"
 #include "Services/ScreenCapture/FrameHash.h"
 #include "Services/ScreenCapture/FrameReducer.h"
-#include "Services/ScreenCapture/NativeScale.h"
 #include "Utilities/Log.h"
 #include "Utilities/ProcessMemory.h"
 
@@ -176,35 +176,20 @@ void ScreenCaptureManager::handleImage(Session& session, ImageRows& image) {
 void ScreenCaptureManager::deliver(std::uint64_t generation, const FrameBuffer& frame) {
     if (generation != m_deliveringGeneration || !onFrame)
         return;
-    m_handedOver = {sessionOf(generation), QSize(frame.width, frame.height), frame.display};
-    onFrame(Frame{frame.pixels.data(), frame.width, frame.height, std::ptrdiff_t(frame.width) * 4});
-    m_handedOver = {};
+    const Frame image{frame.pixels.data(), frame.width, frame.height, std::ptrdiff_t(frame.width) * 4};
+    const std::shared_ptr<Session> session = sessionOf(generation);
+    if (!session) {
+        onFrame({image, nullptr});
+        return;
+    }
+    DisplayAreaReader native(*session->stream, QSize(frame.width, frame.height), frame.display);
+    onFrame({image, &native});
 }
 
 std::shared_ptr<ScreenCaptureManager::Session>
 ScreenCaptureManager::sessionOf(std::uint64_t generation) const {
     std::lock_guard lock(m_sessionLock);
     return m_current && m_current->generation == generation ? m_current : nullptr;
-}
-
-double ScreenCaptureManager::scale() const {
-    if (!m_handedOver.session)
-        return 1;
-    return NativeScale(m_handedOver.frame, m_handedOver.display).scale();
-}
-
-// Read only while the display still has the size the frame was reduced from.
-NativeArea ScreenCaptureManager::read(const QRect& frameArea, std::vector<std::uint8_t>& target) {
-    if (!m_handedOver.session || m_handedOver.session->stream->displaySize() != m_handedOver.display)
-        return {};
-    const NativeScale mapping(m_handedOver.frame, m_handedOver.display);
-    const QRect area = mapping.displayArea(frameArea);
-    if (area.isEmpty())
-        return {};
-    const Frame image = m_handedOver.session->stream->readArea(area, target);
-    if (image.isEmpty() || image.width != area.width() || image.height != area.height())
-        return {};
-    return {image, mapping.frameArea(area)};
 }
 
 // The detection needs its working memory only while the screen changes.

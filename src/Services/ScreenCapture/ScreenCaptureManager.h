@@ -24,9 +24,8 @@
 // being handed over; the next start() does. A stream that ends by itself makes the manager idle; that is
 // logged and told through `onEnded`.
 //
-// While a reduced frame is handed over, its handler may read parts of it again at full resolution from the
-// stream (nativeReader()).
-class ScreenCaptureManager : public FrameProducing, private NativeAreaReader {
+// Each frame is handed over with a reader of its parts at full resolution, read again from the stream.
+class ScreenCaptureManager : public FrameProducing {
 public:
     using StreamFactory = std::function<std::unique_ptr<DisplayStream>()>;
 
@@ -39,8 +38,6 @@ public:
     std::optional<Error> start() override;
     void stop() override;
 
-    NativeAreaReader* nativeReader() override { return this; }
-
     bool isCapturing() const;
     const QString& sampleQueueLabel() const { return m_samples.label(); }
 
@@ -52,14 +49,6 @@ private:
         int height = 0;
         QSize display; // the size of the image it was reduced from
     };
-    // The frame being handed over and the session whose stream showed it; on the sample thread only.
-    struct HandedOver {
-        std::shared_ptr<Session> session;
-        QSize frame, display;
-    };
-
-    double scale() const override;
-    NativeArea read(const QRect& frameArea, std::vector<std::uint8_t>& target) override;
     std::shared_ptr<Session> sessionOf(std::uint64_t generation) const;
 
     DisplayStream::Callbacks callbacksFor(Session& session);
@@ -84,8 +73,6 @@ private:
 
     std::mutex m_slotLock;
     int m_framesWaiting = 0;
-
-    HandedOver m_handedOver;
 
     SerialQueue m_samples; // last: stops before anything it uses goes away
 };
