@@ -4,7 +4,7 @@
 #include "Services/HotKey/KeyCharacters.h"
 #include "Services/Permissions/ScreenRecordingPermission.h"
 #include "Services/ScreenCapture/DisplayStream.h"
-#include "StatusBar/TrayHostWatching.h"
+#include "StatusBar/TrayHosts/TrayHostWatching.h"
 
 #include <functional>
 #include <memory>

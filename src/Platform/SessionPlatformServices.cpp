@@ -9,7 +9,7 @@
 #include "Platform/X11/X11HotKeyGrabber.h"
 #include "Platform/X11/X11KeymapCharacters.h"
 #include "Platform/X11/X11ScreenRecordingPermission.h"
-#include "StatusBar/SessionTrayHosts.h"
+#include "StatusBar/TrayHosts/SessionTrayHosts.h"
 #include "Utilities/Log.h"
 #include "Utilities/SessionKind.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/WatchState.h"
-#include "StatusBar/TrayHostWatching.h"
+#include "StatusBar/TrayHosts/TrayHostWatching.h"
 #include "StatusBar/TrayMenu.h"
 
 #include <QColor>

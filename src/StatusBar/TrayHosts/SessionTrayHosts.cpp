@@ -1,4 +1,4 @@
-#include "StatusBar/SessionTrayHosts.h"
+#include "StatusBar/TrayHosts/SessionTrayHosts.h"
 
 #include "Platform/X11/X11SystemTrayWatcher.h"
 

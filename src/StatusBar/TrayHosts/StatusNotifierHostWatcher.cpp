@@ -1,4 +1,4 @@
-#include "StatusBar/StatusNotifierHostWatcher.h"
+#include "StatusBar/TrayHosts/StatusNotifierHostWatcher.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

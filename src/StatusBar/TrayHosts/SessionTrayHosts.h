@@ -1,7 +1,7 @@
 #pragma once
 
-#include "StatusBar/StatusNotifierHostWatcher.h"
-#include "StatusBar/TrayHostWatching.h"
+#include "StatusBar/TrayHosts/StatusNotifierHostWatcher.h"
+#include "StatusBar/TrayHosts/TrayHostWatching.h"
 
 #include <QTimer>
 #include <memory>
