@@ -27,8 +27,8 @@ run: deps
 # Every check. Once the normal build is done the checks run side by side, CHECK_SLOTS at a time, each one's
 # output printed whole when it ends: the desktop tests mostly wait, so the other builds use the processors
 # meanwhile, at a lower priority (CHECK_NICE, which also keeps their own make's -j apart from these slots) so
-# that the desktops are not starved.
-CHECKS := check-ctest check-asan check-tsan check-fuzz check-package check-lint check-bench
+# that the desktops are not starved. The longest come first.
+CHECKS := check-ctest check-asan check-package check-lint check-tsan check-fuzz check-bench
 CHECK_SLOTS ?= 4
 CHECK_NICE ?= env -u MAKEFLAGS nice -n 10
 test: test-deps build
