@@ -50,6 +50,8 @@ test_packages+=(i3-wm wmctrl foot wtype grim)
 test_packages+=(nodejs)
 # Static analysis (make lint).
 test_packages+=(clang-tidy cppcheck)
+# Compiled objects kept between builds of every tree (make test's builds use it when it is there).
+test_packages+=(ccache)
 # Terminals and fonts for the screenshots of codes printed in a terminal (tools/terminal-code-screenshots.sh).
 test_packages+=(rxvt-unicode alacritty libgl1-mesa-dri xfonts-base fonts-liberation2)
 

@@ -6,14 +6,16 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusReply>
 #include <vector>
 
 namespace ControlObject {
 namespace {
 
+const QString service = QStringLiteral("io.sorvane.Sorvane");
+
 QDBusMessage methodCall(const QString& method) {
-    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("io.sorvane.Sorvane"),
-                                                          QStringLiteral("/io/sorvane/Sorvane"),
+    QDBusMessage message = QDBusMessage::createMethodCall(service, QStringLiteral("/io/sorvane/Sorvane"),
                                                           QStringLiteral("io.sorvane.Sorvane"), method);
     message.setAutoStartService(false);
     return message;
@@ -42,6 +44,11 @@ bool call(const QString& method) {
 
 bool isServiceOnBus(const QString& name) {
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(name);
+}
+
+qint64 ownerProcessId() {
+    const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(service);
+    return owner.isValid() ? owner.value() : 0;
 }
 
 bool callBackToBack(const QStringList& methods) {

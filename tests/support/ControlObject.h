@@ -16,5 +16,7 @@ bool call(const QString& method);
 bool callBackToBack(const QStringList& methods);
 // Whether `name` has an owner on the session bus.
 bool isServiceOnBus(const QString& name);
+// The process that owns the control object's name on the session bus, or 0 when none does.
+qint64 ownerProcessId();
 
 } // namespace ControlObject

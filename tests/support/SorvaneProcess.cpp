@@ -1,5 +1,6 @@
 #include "support/SorvaneProcess.h"
 
+#include "support/ControlObject.h"
 #include "support/EventLoop.h"
 
 SorvaneProcess::SorvaneProcess() {
@@ -18,6 +19,15 @@ SorvaneProcess::~SorvaneProcess() {
 
 bool SorvaneProcess::waitForLog(const QString& text, int timeoutMs) {
     return processEventsUntil([&] { return log().contains(text); }, timeoutMs);
+}
+
+bool SorvaneProcess::waitForStart(int timeoutMs) {
+    return processEventsUntil(
+        [this] {
+            return ControlObject::ownerProcessId() == processId() &&
+                   !ControlObject::state().startsWith(QStringLiteral("error: "));
+        },
+        timeoutMs);
 }
 
 const QString& SorvaneProcess::log() {

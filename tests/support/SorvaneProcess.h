@@ -14,6 +14,9 @@ public:
     // Its standard error so far, where it logs.
     const QString& log();
     bool waitForLog(const QString& text, int timeoutMs = 20000);
+    // Waits until its start is done: then it owns the control object's name on the bus, and the object
+    // answers (calls that come earlier wait until the start is over).
+    bool waitForStart(int timeoutMs = 20000);
     // Waits for it to end by itself, the event loop running; true when it ended.
     bool waitForExit(int timeoutMs = 20000);
     // Its exit code once it ended normally, otherwise -1.

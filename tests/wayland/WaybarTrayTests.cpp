@@ -69,7 +69,7 @@ bool swayShowsAWindowOf(qint64 processId) {
 TEST(WaybarTray, IconReachesTheLaterBarStandsOutOnItAndALeftClickOpensNoWindow) {
     qputenv("QT_QPA_PLATFORM", "wayland"); // the application's windows on the desktop, not off screen
     SorvaneProcess app;
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_TRUE(app.waitForStart());
     processEventsFor(2000);
     auto bar = std::make_unique<Waybar>();
     ASSERT_TRUE(bar->start());

@@ -27,7 +27,7 @@ std::pair<qint64, int> timedSorvane(const QStringList& arguments) {
 TEST(WaylandApp, ACaptureThatTheDesktopEndsShowsStopped) {
     QFile::remove(RestoreTokenStore::defaultFilePath());
     SorvaneProcess app;
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_TRUE(app.waitForStart());
     ASSERT_TRUE(processEventsUntil([] { return QFile::exists(RestoreTokenStore::defaultFilePath()); }, 30000))
         << "the launch asks, and this desktop's portal grants";
     ASSERT_TRUE(ControlObject::call(QStringLiteral("Start")));

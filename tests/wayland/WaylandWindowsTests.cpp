@@ -41,7 +41,7 @@ TEST(WaylandWindows, PreferencesComeBackInFrontOfAnotherWindowOnEveryRequest) {
     const QString preferences = QStringLiteral("Sorvane Ayarları");
     qunsetenv("QT_QPA_PLATFORM"); // the test's own offscreen platform is not for the application
     SorvaneProcess app;
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_TRUE(app.waitForStart());
     // Without a tray the application shows its preferences by itself after a few seconds; let that pass.
     processEventsFor(6000);
     ASSERT_EQ(runSorvane({QStringLiteral("preferences")}).exitCode, 0);

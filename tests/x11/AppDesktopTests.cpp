@@ -742,7 +742,7 @@ protected:
 TEST_F(AppProcessTest, AutoStartWatchingFromTheSettingsFileTakesEffectAtTheNextLaunch) {
     {
         SorvaneProcess app;
-        ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+        ASSERT_TRUE(app.waitForStart());
         EXPECT_TRUE(ControlObject::waitForState(QStringLiteral("stopped")));
         // Quit from the tray menu with its key equivalent.
         std::optional<WindowInfo> icon;
@@ -787,7 +787,7 @@ TEST_F(AppProcessTest, AStoredReturnAloneIsNotGrabbedAndTheDefaultKeyTogglesInst
 
 TEST_F(AppProcessTest, CommandsFromAnotherProcessDoWhatTheHotKeyAndTheMenuDo) {
     SorvaneProcess app;
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_TRUE(app.waitForStart());
 
     EXPECT_EQ(sorvane({"toggle"}).exitCode, 0);
     EXPECT_TRUE(
@@ -816,7 +816,7 @@ TEST_F(AppProcessTest, CommandsFromAnotherProcessDoWhatTheHotKeyAndTheMenuDo) {
 // them: each is decided against the state the ones before it asked for, and no capture is left running.
 TEST_F(AppProcessTest, CallsSentBackToBackEndInTheStateTheLastOneAskedFor) {
     SorvaneProcess app;
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_TRUE(app.waitForStart());
     struct Case {
         QStringList methods;
         QString state;
@@ -856,7 +856,7 @@ QImage finderPatternPage(QSize size) {
 
 TEST_F(AppProcessTest, StopWhileASlowFrameIsSearchedStopsWithinASecond) {
     SorvaneProcess app;
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_TRUE(app.waitForStart());
     ASSERT_TRUE(ControlObject::call(QStringLiteral("Start")));
     ASSERT_TRUE(ControlObject::waitForState(QStringLiteral("watching")));
     QLabel page;
@@ -897,7 +897,7 @@ TEST_F(AppProcessTest, ASecondStartHandsOverToTheRunningOneAndStartsNoWatcher) {
 // Each way of asking for the preferences restores a minimised window and raises it.
 TEST_F(AppProcessTest, AMinimisedPreferencesWindowComesBackOnEveryRequest) {
     SorvaneProcess app;
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_TRUE(app.waitForStart());
     ASSERT_EQ(sorvane({"preferences"}).exitCode, 0);
     quint64 window = 0;
     ASSERT_TRUE(processEventsUntil(
@@ -921,7 +921,7 @@ TEST_F(AppProcessTest, QuitFromTheCommandLineOrTheBusEndsTheApplication) {
     for (const bool fromTheBus : {false, true}) {
         SCOPED_TRACE(fromTheBus ? "Quit" : "sorvane quit");
         SorvaneProcess app;
-        ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+        ASSERT_TRUE(app.waitForStart());
         if (fromTheBus)
             EXPECT_TRUE(ControlObject::call(QStringLiteral("Quit")));
         else
@@ -947,7 +947,7 @@ TEST_F(AppProcessTest, CommandsWithoutARunningApplicationFail) {
 TEST(AppWithoutTray, ShowsThePreferencesWindowWhenNoTrayComes) {
     ScratchConfig config;
     SorvaneProcess app;
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_TRUE(app.waitForStart());
     EXPECT_FALSE(visibleWindowNamed(QStringLiteral("Sorvane Ayarları")));
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Sistem tepsisi bulunamadı; ayarlar penceresi açılıyor")));
     EXPECT_TRUE(processEventsUntil([] { return visibleWindowNamed(QStringLiteral("Sorvane Ayarları")); }));

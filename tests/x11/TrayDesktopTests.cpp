@@ -177,7 +177,7 @@ TEST_P(TrayArrival, IconReachesTheTrayAndComesBackWhenTheTrayRestarts) {
         ASSERT_TRUE(tray->start());
     }
     SorvaneProcess app;
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_TRUE(app.waitForStart());
     if (arrival.trayAfterMs >= 0) {
         processEventsFor(arrival.trayAfterMs);
         ASSERT_TRUE(tray->start());
@@ -216,7 +216,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(tray.start());
         app = std::make_unique<SorvaneProcess>();
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("Uygulama başlatıldı")));
+        ASSERT_TRUE(app->waitForStart());
         item = StatusNotifierTray::itemOf(app->processId());
         ASSERT_TRUE(item.has_value()) << app->log().toStdString();
     }
@@ -340,12 +340,12 @@ TEST(FirstStart, GuidesOnceAndNotAtTheNextStart) {
     ASSERT_TRUE(tray.start());
     {
         SorvaneProcess app;
-        ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+        ASSERT_TRUE(app.waitForStart());
         EXPECT_TRUE(noticeShown(firstStartGuide)) << app.log().toStdString();
         ASSERT_TRUE(app.terminate());
     }
     SorvaneProcess app;
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_TRUE(app.waitForStart());
     EXPECT_FALSE(noticeShown(firstStartGuide, 3000));
 }
 
@@ -354,7 +354,7 @@ TEST(FirstStart, WithATakenKeyGuidesToTheMenuAndTellsTheKeyInOneNotice) {
     KeyHolder other;
     ASSERT_TRUE(other.grabDefaultKey());
     SorvaneProcess app;
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_TRUE(app.waitForStart());
     EXPECT_TRUE(noticeShown(
         QStringLiteral("Sorvane tepside: izlemeyi başlatmak için tepsi menüsündeki Start Watching. ") +
         takenKeyNotice))
@@ -576,7 +576,7 @@ protected:
 
 TEST_P(IconOnXfcePanel, ReachesThePanelThatStartsLaterStandsOutOnItAndComesBackWhenItRestarts) {
     SorvaneProcess app;
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Uygulama başlatıldı")));
+    ASSERT_TRUE(app.waitForStart());
     processEventsFor(2000);
     auto panel = std::make_unique<XfcePanel>(QString::fromUtf8(GetParam().gtkTheme));
     ASSERT_TRUE(panel->start());
