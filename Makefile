@@ -30,7 +30,7 @@ run: deps
 # that the desktops are not starved. The longest come first.
 CHECKS := check-ctest check-asan check-package check-lint check-tsan check-fuzz check-bench
 CHECK_SLOTS ?= 4
-CHECK_NICE ?= env -u MAKEFLAGS nice -n 10
+CHECK_NICE ?= env -u MAKEFLAGS nice -n 19
 test: test-deps build
 	$(MAKE) --no-print-directory -j $(CHECK_SLOTS) --output-sync=target $(CHECKS)
 
