@@ -82,7 +82,8 @@ FUZZ_SECONDS ?= 600
 fuzz: fuzz-build
 	bash tools/run-fuzzers.sh $(BUILD_DIR)-fuzz $(FUZZ_SECONDS) 0
 
-# Static analysis of src/ (clang-tidy with .clang-tidy, cppcheck); any finding fails.
+# Static analysis of src/ (clang-tidy with .clang-tidy, cppcheck), the format of every C++ file
+# (.clang-format) and shellcheck over every shell script; any finding fails.
 .PHONY: lint
 lint: test-deps build
 	$(MAKE) --no-print-directory check-lint

@@ -1,6 +1,7 @@
 // Detection rate on the screen-like reference set: for our detector and for plain zxing-cpp settings to
 // compare with, the share of codes found, misread or invented payloads, and the time per reduced frame.
 // Run pinned to one core: `taskset -c 0 sorvane-detection-report [--missed]`.
+// `--gate` checks our detector alone against the least each part of the set must give (a ctest entry).
 
 #include "NativeImageReader.h"
 #include "ScreenFrames.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -33,13 +35,13 @@ bool isReduced(const ScreenFrames::ScreenFrame& frame) {
 }
 
 // Our detector, with a second look at the native screen where the frame was reduced (and `withNative`).
-QStringList sorvanePayloads(const ScreenFrames::ScreenFrame& frame, bool withNative) {
+QStringList sorvanePayloads(const ScreenFrames::ScreenFrame& frame, bool withNative,
+                            const QRDetectionService& detector = QRDetectionService()) {
     QStringList payloads;
     std::optional<NativeImageReader> native;
     if (withNative && isReduced(frame))
         native.emplace(frame);
-    for (const DetectedCode& code :
-         QRDetectionService().detect(frameOf(frame.image), native ? &*native : nullptr))
+    for (const DetectedCode& code : detector.detect(frameOf(frame.image), native ? &*native : nullptr))
         payloads << code.payload;
     return payloads;
 }
@@ -160,12 +162,66 @@ void print(const char* name, const Tally& tally, bool details) {
                     tally.traitCodes[t], 100.0 * tally.traitFound[t] / std::max(1, tally.traitCodes[t]));
 }
 
+// The codes each part of the reference set must give our detector at least: today's counts. A change that
+// finds more should raise its count here, so that the gain is kept.
+struct GateThreshold {
+    const char* set;
+    int found;
+};
+constexpr GateThreshold gateThresholds[] = {
+    {"desktops", 227}, {"tiny codes", 35}, {"terminals", 40}, {"awkward codes", 55}};
+
+int leastFound(const char* set) {
+    for (const GateThreshold& threshold : gateThresholds) {
+        if (qstrcmp(threshold.set, set) == 0)
+            return threshold.found;
+    }
+    return std::numeric_limits<int>::max(); // a part without a count fails until it is given one
+}
+
+// Whether one part of the set passes: at least its count found, nothing misread, nothing read where there
+// is no code. Prints the part's line.
+bool passesGate(const ScreenFrames::FrameSet& set) {
+    // A search bounded by its count of work alone, so that what it finds does not depend on the machine.
+    const QRDetectionService detector(std::chrono::hours(1));
+    Tally tally;
+    int codeFree = 0, readOnCodeFree = 0;
+    for (const ScreenFrames::ScreenFrame& frame : set.frames) {
+        const QStringList payloads = sorvanePayloads(frame, true, detector);
+        if (frame.codes.empty()) {
+            ++codeFree;
+            readOnCodeFree += int(payloads.size());
+        }
+        score(frame, payloads, tally);
+    }
+    const int least = leastFound(set.name);
+    const bool passed = tally.found >= least && tally.misread == 0 && readOnCodeFree == 0;
+    std::printf("%-14s found %d/%d (at least %d), misread %d, read in %d code-free frames %d: %s\n", set.name,
+                tally.found, tally.codes, least, tally.misread, codeFree, readOnCodeFree,
+                passed ? "passed" : "FAILED");
+    if (tally.found > least)
+        std::printf("    finds more than its count: raise it to %d in %s\n", tally.found, __FILE__);
+    for (const QString& missed : passed ? QStringList() : tally.missed)
+        std::printf("    missed %s\n", qPrintable(missed));
+    return passed;
+}
+
+// Checks every part of the reference set; the exit status for `--gate`.
+int gate() {
+    bool passed = true;
+    for (const ScreenFrames::FrameSet& set : ScreenFrames::referenceSets())
+        passed = passesGate(set) && passed;
+    return passed ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
+    if (application.arguments().contains(QStringLiteral("--gate")))
+        return gate();
     const bool listMissed = application.arguments().contains(QStringLiteral("--missed"));
 
     const std::vector<ScreenFrames::ScreenFrame> frames = ScreenFrames::referenceSet();

@@ -425,16 +425,22 @@ const char* traitName(unsigned traitIndex) {
     return traitIndex < traitCount ? names[traitIndex] : "?";
 }
 
+std::vector<FrameSet> referenceSets() {
+    std::vector<ScreenFrame> desktops;
+    for (int i = 0; i < 160; ++i)
+        desktops.push_back(referenceFrame(i));
+    std::vector<FrameSet> sets;
+    sets.push_back({"desktops", std::move(desktops)});
+    sets.push_back({"tiny codes", tinyCodeFrames()});
+    sets.push_back({"terminals", terminalFrames()});
+    sets.push_back({"awkward codes", awkwardCodeFrames()});
+    return sets;
+}
+
 std::vector<ScreenFrame> referenceSet() {
     std::vector<ScreenFrame> frames;
-    for (int i = 0; i < 160; ++i)
-        frames.push_back(referenceFrame(i));
-    for (ScreenFrame& frame : tinyCodeFrames())
-        frames.push_back(std::move(frame));
-    for (ScreenFrame& frame : terminalFrames())
-        frames.push_back(std::move(frame));
-    for (ScreenFrame& frame : awkwardCodeFrames())
-        frames.push_back(std::move(frame));
+    for (FrameSet& set : referenceSets())
+        std::move(set.frames.begin(), set.frames.end(), std::back_inserter(frames));
     return frames;
 }
 
@@ -444,7 +450,8 @@ ScreenFrame desktopWithCodes(int codeCount, bool dark) {
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
     paintScreen(painter, size, random, themes()[dark ? 3 : 0], 1.0);
-    ScreenFrame frame{QStringLiteral("desktop-%1-codes").arg(codeCount), {}, {}};
+    ScreenFrame frame;
+    frame.name = QStringLiteral("desktop-%1-codes").arg(codeCount);
     for (int i = 0; i < codeCount; ++i) {
         const QString text = QStringLiteral("https://example.com/bench/%1").arg(i);
         const QImage code = codeImage(text, {});

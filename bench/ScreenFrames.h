@@ -41,7 +41,16 @@ struct ScreenFrame {
     std::vector<PlacedCode> codes;
 };
 
-// The reference set: the same frames on every run.
+// A part of the reference set made one way, under a short name ("desktops", "tiny codes", ...).
+struct FrameSet {
+    const char* name;
+    std::vector<ScreenFrame> frames;
+};
+
+// The reference set, part by part: the same frames on every run.
+std::vector<FrameSet> referenceSets();
+
+// The reference set's frames in one list.
 std::vector<ScreenFrame> referenceSet();
 
 // 1440p and 4K desktops with codes too small to read once reduced (their native screens kept), and

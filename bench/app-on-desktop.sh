@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # `here` is set by the script that sources this file
 # Driving the running application on a headless X11 desktop, for the bench scripts (sourced, not run; the
 # script sets `here` to the project's folder).
 
@@ -6,7 +7,7 @@
 # `picture` (processes showing pictures); when the script ends, those processes and the desktop are stopped.
 start_bench_desktop() {
     desktop=$(mktemp -d "/tmp/sorvane-$1.XXXXXX")
-    app= viewer= picture=
+    app='' viewer='' picture=''
     trap stop_bench_desktop EXIT
     "$here/tools/headless-desktop.sh" start "$desktop" --size 2560x1440x24
     # shellcheck disable=SC1091
@@ -16,9 +17,9 @@ start_bench_desktop() {
 }
 
 stop_bench_desktop() {
-    [[ -n $viewer ]] && kill "$viewer" 2>/dev/null || true
-    [[ -n $picture ]] && kill "$picture" 2>/dev/null || true
-    [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null || true
+    if [[ -n $viewer ]]; then kill "$viewer" 2>/dev/null || true; fi
+    if [[ -n $picture ]]; then kill "$picture" 2>/dev/null || true; fi
+    if [[ -n $app ]] && kill "$app" 2>/dev/null; then wait "$app" 2>/dev/null || true; fi
     "$here/tools/headless-desktop.sh" stop "$desktop"
     rm -rf "$desktop"
 }
@@ -55,7 +56,7 @@ show_on_root() {
         [[ -n $(xdotool search --onlyvisible --name "^shown$shown\$" 2>/dev/null) ]] && break
         sleep 0.01
     done
-    [[ -n $previous ]] && kill "$previous" 2>/dev/null || true
+    if [[ -n $previous ]]; then kill "$previous" 2>/dev/null || true; fi
 }
 
 # TEXT → $work/still.png with a code of that text (and the time, so each is new) on it.

@@ -22,6 +22,7 @@ cc -O2 -o "$pictures/show-picture" "$here/show-picture.c" -lxcb
 qrencode -s 2 -m 4 -o "$pictures/code.png" "https://example.com/second-look"
 convert "$pictures/code.png" -depth 8 BGRA:"$pictures/code.bgra"
 read -r width height < <(identify -format '%w %h\n' "$pictures/code.png")
+# shellcheck disable=SC2016  # expanded by the inner shell
 "$desktop" run --no-tray --size 3840x2160x24 -- bash -c '
     "$1" "$2" "$3" "$4" 821 621 > /dev/null &
     sleep 1
@@ -36,7 +37,7 @@ cpu_seconds() {
 
 # measure LABEL: runs `sorvane watch` for $seconds on this desktop and prints its CPU time.
 measure() {
-    local log started before after
+    local log before after
     log=$(mktemp)
     "$build/src/sorvane" watch > /dev/null 2> "$log" &
     local pid=$!
@@ -52,6 +53,7 @@ measure() {
 
 export -f cpu_seconds measure
 export build seconds
+# shellcheck disable=SC2016  # expanded by the inner shell
 "$desktop" run --no-tray --size 3840x2160x24 -- bash -c '
     measure "3840x2160, still screen"
     xterm -geometry 60x8+400+300 -e "while :; do date +%T.%N; sleep 1; done" &

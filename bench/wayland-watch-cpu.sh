@@ -49,6 +49,7 @@ change_screen() {
 export -f cpu_seconds measure change_screen
 size=${3:-2560x1440}
 export size
+# shellcheck disable=SC2016  # expanded by the inner shell
 exec "$here/../tools/headless-wayland/headless-wayland.sh" run --size "$size" -- bash -c '
     measure "$size, still screen"
     change_screen &

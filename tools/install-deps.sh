@@ -48,8 +48,8 @@ run_packages+=(qt6-wayland)
 test_packages+=(i3-wm wmctrl foot wtype grim)
 # A WHATWG URL parser (Node's `new URL()`), the reference for how browsers read web addresses.
 test_packages+=(nodejs)
-# Static analysis (make lint).
-test_packages+=(clang-tidy cppcheck)
+# Static analysis and the format and script checks (make lint).
+test_packages+=(clang-tidy cppcheck shellcheck)
 # Compiled objects kept between builds of every tree (make test's builds use it when it is there).
 test_packages+=(ccache)
 # Terminals and fonts for the screenshots of codes printed in a terminal (tools/terminal-code-screenshots.sh).

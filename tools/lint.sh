@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Static analysis of src/: the layers of its libraries (tools/check-layers.sh), clang-tidy (checks in
 # .clang-tidy) and cppcheck (options below; a rare false positive is silenced in place with
-# "// cppcheck-suppress ID" and the reason).
+# "// cppcheck-suppress ID" and the reason). Also checks that every tracked C++ file is formatted as
+# .clang-format says (`make format` applies it) and runs shellcheck (options in .shellcheckrc) over every
+# tracked shell script.
 # Usage: tools/lint.sh BUILD_DIR [JOBS]. BUILD_DIR must be configured and built (moc output, and
 # compile_commands.json). Exits non-zero on any finding.
 set -euo pipefail
@@ -20,6 +22,23 @@ status=0
 echo "layers: src/"
 # Includes point down the layers of libraries, to libraries linked, and never round in a circle.
 "$root/tools/check-layers.sh" "$root/src" || status=1
+
+cd "$root"
+echo "clang-format: every C++ file"
+if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+  status=1
+  echo "clang-format: files above differ from .clang-format (make format applies it)"
+fi
+
+echo "shellcheck: every shell script"
+# Scripts by name or by their first line (.ci/run has no extension); sourced files follow from them.
+mapfile -t scripts < <({
+  git ls-files '*.sh'
+  git ls-files -z | xargs -0 grep -IlE '^#!.*\b(ba|da)?sh\b' --
+} | sort -u)
+if ! shellcheck -f gcc "${scripts[@]}"; then
+  status=1
+fi
 
 echo "clang-tidy: src/"
 # Our sources only; moc output lives under the build tree and is not checked.

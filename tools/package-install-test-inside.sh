@@ -29,6 +29,7 @@ apt-get install -y -q ./sorvane.deb >/tmp/install.log || { cat /tmp/install.log;
 apt-get clean
 packages >/tmp/packages-after
 pulled=$(comm -13 /tmp/packages-before /tmp/packages-after | grep -vx sorvane || true)
+# shellcheck disable=SC2086  # one package name per word
 sizes=$(dpkg-query -W -f='${Installed-Size} ${Package}\n' $pulled sorvane | sort -n)
 echo "installed size of sorvane: $(dpkg-query -W -f='${Installed-Size}' sorvane) KiB"
 echo "pulled in $(wc -w <<<"$pulled") packages, $(awk '$2 != "sorvane" {s += $1} END {print s}' <<<"$sizes") KiB:"
@@ -53,10 +54,12 @@ mkdir -p "$HOME/.config/autostart"
 printf '[Desktop Entry]\nType=Application\nName=Sorvane\nExec="/home/dev/sorvane/build/src/sorvane"\n' \
   >"$HOME/.config/autostart/io.sorvane.Sorvane.desktop"
 export XDG_RUNTIME_DIR=/tmp/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 Xvfb :77 -screen 0 1280x800x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
 xvfb=$!
 export DISPLAY=:77
+# shellcheck disable=SC2016  # expanded by the inner shell
 dbus-run-session -- bash -c '
   sorvane 2>/tmp/app.log &
   app=$!

@@ -15,7 +15,7 @@ template <typename Reply> std::unique_ptr<Reply, decltype(&free)> owned(Reply* r
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     const auto reply =
         owned(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen(name), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 bool isViewable(xcb_connection_t* connection, xcb_window_t window) {

@@ -58,7 +58,8 @@ CONFIG
 
 start_sway() {
     local run_as=()
-    mkdir -m 700 -p "$dir/sway-runtime"
+    mkdir -p "$dir/sway-runtime"
+    chmod 700 "$dir/sway-runtime"
     : > "$dir/logs/sway.log"
     if [[ $(id -u) -eq 0 ]]; then
         chown "$sway_user:$sway_user" "$dir/sway-runtime" "$dir/logs/sway.log"
