@@ -5,8 +5,6 @@
 #include "Coordinators/WatchPipeline.h"
 #include "Platform/DisplayReachability.h"
 #include "Platform/SessionPlatformServices.h"
-#include "Utilities/MainQueue.h"
-#include "Utilities/SerialQueue.h"
 #include "Utilities/LineEscaping.h"
 #include "Utilities/MainQueue.h"
 #include "Utilities/SerialQueue.h"

@@ -1,11 +1,11 @@
 #include "Coordinators/WatchPipeline.h"
 
 #include "Coordinators/DetectionCoordinator.h"
-#include "Utilities/SerialQueue.h"
 #include "Services/Dedup/CooldownTracker.h"
 #include "Services/Detection/QRDetectionService.h"
 #include "Services/ScreenCapture/FrameReducer.h"
 #include "Services/ScreenCapture/PictureAreaReader.h"
+#include "Utilities/SerialQueue.h"
 
 WatchPipeline WatchPipeline::create(ScreenCaptureManager::StreamFactory streams) {
     auto capture =
