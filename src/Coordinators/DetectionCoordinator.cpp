@@ -181,7 +181,7 @@ void DetectionCoordinator::handleEnded(std::uint64_t run, const QString& reason)
 // Posts the outcome to the main thread, where it is published only if no command came after the ones it
 // carried out (the round that carries out the later ones publishes then).
 void DetectionCoordinator::publish(WatchState state, std::uint64_t command,
-                                   std::optional<QString> endReason) {
+                                   const std::optional<QString>& endReason) {
     MainQueue::post(weak_from_this(), [state, command, endReason](DetectionCoordinator& self) {
         if (command != self.m_commands)
             return;

@@ -65,7 +65,8 @@ private:
     void pauseSource();
     void handleFrame(const CapturedFrame& frame);
     void handleEnded(std::uint64_t run, const QString& reason);
-    void publish(WatchState state, std::uint64_t command, std::optional<QString> endReason = std::nullopt);
+    void publish(WatchState state, std::uint64_t command,
+                 const std::optional<QString>& endReason = std::nullopt);
 
     const std::shared_ptr<FrameProducing> m_capture;
     const Detector m_detect;
